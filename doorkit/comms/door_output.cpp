@@ -1,0 +1,71 @@
+// Dual output: every text to the local screen first, then to the caller.
+#include "doorkit/comms/door_output.hpp"
+
+#include "doorkit/comms/local_ansi_writer.hpp"
+#include "doorkit/comms/serial_port.hpp"
+#include "doorkit/comms/status_line.hpp"
+#include "doorkit/session/door_session.hpp"
+#include "platform/services.hpp"
+
+namespace doorkit {
+
+namespace {
+// SGR codes for PC colours 0-7, foreground then background.
+constexpr const char* kForegroundCode[8] = {";30", ";34", ";32", ";36", ";31", ";35", ";33", ";37"};
+constexpr const char* kBackgroundCode[8] = {";40", ";44", ";42", ";46", ";41", ";45", ";43", ";47"};
+}  // namespace
+
+void RemoteSendText(std::string_view text) {
+  for (char c : text) TxPut(static_cast<uint8_t>(c));
+}
+
+void DoorPrint(std::string_view text) {
+  LocalWriter().Write(text);
+  if (!LocalMode()) RemoteSendText(text);
+}
+
+void DoorPrintLine(std::string_view text) {
+  DoorPrint(text);
+  uint8_t a = platform::Current().console->TextAttr();
+  DoorSetColour(7, 0);
+  LocalWriter().Write("\r\n");
+  if (!LocalMode()) RemoteSendText("\r\n");
+  DoorSetColour(a & 0x0F, a >> 4);
+}
+
+void DoorPrintNumber(int32_t number) { DoorPrintLine(std::to_string(number)); }
+
+Text AnsiColourCode(uint8_t attribute) {
+  Text s = "\x1b[0";
+  if (attribute & 0x80) s += ";5";
+  if (attribute & 0x08) s += ";1";
+  s += kForegroundCode[attribute & 7];
+  s += kBackgroundCode[(attribute >> 4) & 7];
+  s += 'm';
+  return s;
+}
+
+void DoorSetColour(int16_t foreground, int16_t background) {
+  if (!Session().ansiEnabled) return;
+  auto a = static_cast<uint8_t>((foreground | (background << 4)) & 0xFF);
+  Text s = AnsiColourCode(a);
+  LocalWriter().Write(s);
+  if (!LocalMode()) RemoteSendText(s);
+}
+
+int16_t DoorForeground() { return platform::Current().console->TextAttr() & 0x0F; }
+int16_t DoorBackground() { return platform::Current().console->TextAttr() >> 4; }
+
+void DoorClearScreen() {
+  DoorPrint(Session().ansiEnabled ? "\x1b[2J" : "\f");
+  DrawStatusLine(false);
+}
+
+void DoorGotoXY(int16_t column, int16_t row) {
+  if (!Session().ansiEnabled) return;
+  DoorPrint("\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H");
+}
+
+void LocalConsoleWrite(std::string_view text) { platform::Current().console->Write(text); }
+
+}  // namespace doorkit

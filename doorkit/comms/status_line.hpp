@@ -1,0 +1,14 @@
+// The sysop's status line on rows 24-25 and the hot keys read at every key wait.
+#pragma once
+
+#include <cstdint>
+
+namespace doorkit {
+
+void DrawStatusLine(bool clear);
+// Reads one local key: an ordinary key is returned, an extended key is served and gives 0.
+uint8_t SysopKey();
+void HideCursor();
+void ShowCursor();
+
+}  // namespace doorkit

@@ -1,0 +1,8 @@
+// Ending the run by unwinding to main.
+#include "doorkit/end_of_run.hpp"
+
+namespace doorkit {
+
+void EndRun(int exitCode) { throw RunEnded{exitCode}; }
+
+}  // namespace doorkit

@@ -1,0 +1,53 @@
+// The record of the current call, and the BBS packages whose drop files the door kit reads.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace doorkit {
+
+// Texts are CP437 byte strings of at most 255 characters.
+using Text = std::string;
+
+struct StartTime {
+  uint16_t hour = 0;
+  uint16_t minute = 0;
+  uint16_t second = 0;
+  bool operator==(const StartTime&) const = default;
+};
+
+struct DoorSession {
+  Text userName;
+  Text firstName;
+  Text location;
+  Text phoneNumber;
+  bool ansiEnabled = true;
+  int16_t securityLevel = 0;
+  int32_t baudRate = 0;  // 0: a local session
+  int16_t timeLimit = 60;
+  Text bbsName;
+  Text sysopName;
+  int32_t lockedPortRate = 0;
+  Text dropFilePath;
+  Text alias;
+  bool errorCorrected = false;
+  int16_t nodeNumber = 1;
+  int16_t nonstandardIrq = 0;
+  // The door kit's own fields.
+  int16_t comPort = 0;
+  StartTime startTime;
+  // Monotonic reading taken with startTime; elapsed time is measured on it.
+  int64_t startMonotonicMs = 0;
+  uint16_t videoSegment = 0xB800;
+
+  bool operator==(const DoorSession&) const = default;
+};
+
+enum class BbsType { Gap, Pcb, Sf, Rbbs, Wc, TriBbs, Wwiv };
+
+// The one session of the run.
+DoorSession& Session();
+
+inline bool LocalMode() { return Session().baudRate == 0; }
+
+}  // namespace doorkit

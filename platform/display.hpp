@@ -1,0 +1,31 @@
+// Where the local screen is shown: the sysop's terminal, or nowhere when the door runs headless.
+#pragma once
+
+namespace platform {
+
+class Console;
+
+class Display {
+ public:
+  virtual ~Display() = default;
+  // Shows the cells that changed since the last flush, the cursor and any bells.
+  virtual void Flush(const Console& console) = 0;
+  // Gives the terminal back in its normal mode (for the shell) and takes it again afterwards.
+  virtual void Suspend() = 0;
+  virtual void Resume() = 0;
+  // The next flush redraws everything.
+  virtual void Invalidate() = 0;
+  // False when there is no sysop terminal.
+  virtual bool Interactive() const = 0;
+};
+
+class HeadlessDisplay final : public Display {
+ public:
+  void Flush(const Console&) override {}
+  void Suspend() override {}
+  void Resume() override {}
+  void Invalidate() override {}
+  bool Interactive() const override { return false; }
+};
+
+}  // namespace platform

@@ -1,0 +1,139 @@
+// Fakes of the platform for unit tests: a clock that tests advance, scripted local keys, timed
+// events (bytes from the caller, a hang-up), a recording speaker, and an in-memory line.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/line_device.hpp"
+#include "platform/services.hpp"
+
+namespace test_support {
+
+// Thrown when the door would wait for input that no script will ever give.
+struct FakeHang : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+class RecordingSpeaker final : public platform::Speaker {
+ public:
+  struct Event {
+    int64_t atMs;
+    int hz;  // 0 for NoSound
+    bool operator==(const Event&) const = default;
+  };
+  explicit RecordingSpeaker(const std::function<int64_t()>& now) : now_(now) {}
+  void Sound(int hz) override {
+    if (hz > 18) events.push_back({now_(), hz});
+  }
+  void NoSound() override { events.push_back({now_(), 0}); }
+  std::vector<Event> events;
+
+ private:
+  std::function<int64_t()> now_;
+};
+
+class FakePlatform final : public platform::Keyboard, public platform::Clock, public platform::System {
+ public:
+  FakePlatform();
+
+  // Clock
+  platform::TimeOfDay Now() override;
+  int64_t MonotonicMs() override { return nowMs_; }
+  void SleepUntil(int64_t deadlineMs) override;
+  void WaitForInput(std::optional<int64_t> deadlineMs) override;
+  // The time of day at the start of the test; the wall clock then moves with the monotonic one.
+  void SetTimeOfDay(int hour, int minute, int second);
+  // A step of the wall clock alone (a time server, summer time).
+  void StepWallClock(int seconds) { wallOffsetS_ += seconds; }
+  void Advance(int64_t ms) { SleepUntil(nowMs_ + ms); }
+
+  // Keyboard
+  bool KeyPressed() override;
+  uint8_t ReadKey() override;
+  // Keys typed by the sysop at a time (now by default): ordinary bytes, or an extended key.
+  void TypeLocal(std::string_view bytes, std::optional<int64_t> atMs = std::nullopt);
+  void PressExtended(uint8_t scanCode, std::optional<int64_t> atMs = std::nullopt);
+
+  // Something that happens at a time: bytes from the caller, a hang-up.
+  void At(int64_t atMs, std::function<void()> action);
+
+  // System
+  std::string GetEnvironment(const std::string& name) override;
+  bool RunProgram(const std::string& path) override;
+  std::optional<std::string> CurrentDirectory() override { return cwd; }
+  bool ChangeDirectory(const std::string& path) override;
+  uint32_t Random(uint32_t n) override { return n == 0 ? 0 : randomValue % n; }
+  void Randomize() override {}
+
+  std::map<std::string, std::string> environment;
+  std::vector<std::string> programsRun;
+  std::function<void()> onRunProgram;  // what the "shell" does while it runs
+  std::string cwd = "/door";
+  std::vector<std::string> directories = {"/door"};
+  uint32_t randomValue = 0;
+
+  platform::Console console;
+  RecordingSpeaker speaker;
+  platform::HeadlessDisplay display;
+
+  platform::Services Services();
+
+ private:
+  struct Key {
+    int64_t atMs;
+    uint8_t byte;
+  };
+  void RunDueEvents();
+  std::optional<int64_t> NextEventTime() const;
+
+  int64_t nowMs_ = 0;
+  int64_t wallOffsetS_ = 0;
+  int startSecondOfDay_ = 12 * 3600;
+  std::vector<Key> keys_;
+  std::multimap<int64_t, std::function<void()>> events_;
+};
+
+class FakeLine final : public platform::LineDevice {
+ public:
+  void Configure(int32_t rate, int dataBits, int parity, int stopBits) override {
+    configuredRate = rate;
+    format = {dataBits, parity, stopBits};
+  }
+  void StartReceiver(std::function<void(uint8_t)> sink) override { sink_ = std::move(sink); }
+  platform::WriteResult Write(uint8_t byte, int64_t) override {
+    if (!carrier) return platform::WriteResult::kLineGone;
+    sent += static_cast<char>(byte);
+    return platform::WriteResult::kSent;
+  }
+  bool Carrier() override { return carrier; }
+  bool ClearToSend() override { return cts; }
+  void Close() override { closed = true; }
+
+  // The caller types: each byte goes through the receive path now.
+  void Receive(std::string_view bytes) {
+    for (char c : bytes) sink_(static_cast<uint8_t>(c));
+  }
+  std::string TakeSent() {
+    std::string s;
+    s.swap(sent);
+    return s;
+  }
+
+  std::string sent;
+  bool carrier = true;
+  bool cts = true;
+  bool closed = false;
+  int32_t configuredRate = 0;
+  std::vector<int> format;
+
+ private:
+  std::function<void(uint8_t)> sink_;
+};
+
+}  // namespace test_support

@@ -1,0 +1,2 @@
+// The 26 paging tunes.
+#include "tunes/tune_table.hpp"

@@ -1,0 +1,4 @@
+// The 26 paging tunes.
+#pragma once
+
+namespace tunes {}
