@@ -1,0 +1,8 @@
+// The settings editor.
+#include "app/settings_editor.hpp"
+
+namespace app {
+
+void SettingsEditor() {}
+
+}  // namespace app

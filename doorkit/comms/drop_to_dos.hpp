@@ -1,0 +1,8 @@
+// The sysop's shell escape (Alt+D) while the caller stays connected.
+#pragma once
+
+namespace doorkit {
+
+void DropToDos();
+
+}  // namespace doorkit
