@@ -36,8 +36,10 @@ struct DoorSession {
   // The door kit's own fields.
   int16_t comPort = 0;
   StartTime startTime;
-  // Monotonic reading taken with startTime; elapsed time is measured on it.
+  // The monotonic reading taken with startTime, and the milliseconds of the second it fell in:
+  // elapsed time is measured on the monotonic clock, so a step of the wall clock changes nothing.
   int64_t startMonotonicMs = 0;
+  int16_t startMillisecond = 0;
   uint16_t videoSegment = 0xB800;
 
   bool operator==(const DoorSession&) const = default;
