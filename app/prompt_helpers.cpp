@@ -1,0 +1,185 @@
+// Printing, input and colour helpers over the door kit.
+#include "app/prompt_helpers.hpp"
+
+#include <array>
+
+#include "doorkit/comms/door_output.hpp"
+#include "doorkit/comms/key_input.hpp"
+#include "doorkit/local_console.hpp"
+#include "doorkit/session/door_session.hpp"
+
+namespace app {
+
+using namespace doorkit;
+
+void Print(std::string_view text) {
+  DoorPrint(text);
+}
+void PrintLn(std::string_view text) {
+  DoorPrintLine(text);
+}
+void PrintNum(int16_t number) {
+  DoorPrintNumber(number);
+}
+void NewLine() {
+  DoorPrintLine("");
+}
+
+void ClearScreen() {
+  SetWhite();
+  DoorClearScreen();
+}
+
+void PrintRepeated(char c, int count) {
+  for (int i = 0; i <= count; ++i) Print(std::string_view(&c, 1));
+}
+
+Text CentreText(std::string_view text) {
+  if (text.size() >= 80) return Text(text);
+  return Text((80 - text.size()) / 2, ' ') + Text(text);
+}
+
+Text NormalizeCase(std::string_view text) {
+  Text out(text);
+  for (std::size_t i = 1; i < out.size(); ++i) {
+    bool beginsWord = out[i - 1] == ' ';
+    if (!beginsWord && out[i] >= 'A' && out[i] <= 'Z') out[i] = static_cast<char>(out[i] + 32);
+  }
+  return out;
+}
+
+namespace {
+char UpperCaseKey(uint8_t k) {
+  return static_cast<char>(k >= 'a' && k <= 'z' ? k - 32 : k);
+}
+}  // namespace
+
+void GetKeyIn(char& destination, std::string_view keys) {
+  for (;;) {
+    char k = UpperCaseKey(DoorGetKey());
+    if (keys.find(k) != std::string_view::npos) {
+      destination = k;
+      return;
+    }
+  }
+}
+
+void ReadLine(Text& destination, int maxLength, Echo echo) {
+  Text line;
+  for (;;) {
+    uint8_t k = DoorGetKey();
+    if (k == 13 || k == 14) break;
+    if (k >= 32 && k <= 126) {
+      if (static_cast<int>(line.size()) < maxLength) {
+        line += static_cast<char>(k);
+        Print(echo == Echo::kMasked ? std::string_view("*") : std::string_view(&line.back(), 1));
+      }
+    } else if (k == 8) {
+      if (!line.empty()) {
+        line.pop_back();
+        Print("\b \b");
+      }
+    } else if (k == 21 || k == 24) {
+      for (; !line.empty(); line.pop_back()) Print("\b \b");
+    }
+  }
+  destination = line;
+  NewLine();
+}
+
+namespace {
+
+void DrainLocalKeys() {
+  while (LocalKeyPressed()) DoorGetKey();
+}
+
+// One frame of the animated word: the moving lower-case letter at index `lower`.
+void PauseFrame(int frame, int lower, int x, int y) {
+  static constexpr std::string_view kWord = "PAUSE";
+  if (frame == 1) {
+    SetLightBlue();
+  } else {
+    SetBlue();
+  }
+  DoorGotoXY(static_cast<int16_t>(x), static_cast<int16_t>(y));
+  Print(kWord.substr(0, lower));
+  SetLightBlue();
+  char letter = static_cast<char>(kWord[lower] + 32);
+  Print(std::string_view(&letter, 1));
+  SetBlue();
+  Print(kWord.substr(lower + 1));
+  Delay(100);
+}
+
+}  // namespace
+
+void PausePrompt() {
+  if (!Session().ansiEnabled) {
+    DrainLocalKeys();
+    Print("[ ] PAUSE [ ]");
+    DoorGetKey();
+    return;
+  }
+  DrainLocalKeys();
+  int startX = LocalWhereX();
+  int startY = LocalWhereY();
+  SetRed();
+  Print("[");
+  SetWhite();
+  Print("■"_cp);
+  SetRed();
+  Print("] ");
+  SetLightMagenta();
+  int wordX = LocalWhereX();
+  int wordY = LocalWhereY();
+  Print("PAUSE");
+  SetRed();
+  Print(" [");
+  SetWhite();
+  Print("■"_cp);
+  SetRed();
+  Print("]");
+  // The lower-case letter moves along the word and back: eight frames of 100 ms.
+  static constexpr std::array<int, 8> kLowerAt = {0, 1, 2, 3, 4, 3, 2, 1};
+  do {
+    for (int frame = 1; frame <= 8; ++frame) PauseFrame(frame, kLowerAt[frame - 1], wordX, wordY);
+  } while (!DoorKeyWaiting());
+  DoorGetKey();
+  DoorGotoXY(static_cast<int16_t>(startX), static_cast<int16_t>(startY));
+}
+
+void SetRed() {
+  DoorSetColour(4, 0);
+}
+void SetBlue() {
+  DoorSetColour(1, 0);
+}
+void SetLightBlue() {
+  DoorSetColour(9, 0);
+}
+void SetYellow() {
+  DoorSetColour(14, 0);
+}
+void SetLightGray() {
+  DoorSetColour(7, 0);
+}
+void SetMagenta() {
+  DoorSetColour(5, 0);
+}
+void SetLightMagenta() {
+  DoorSetColour(13, 0);
+}
+void SetWhite() {
+  DoorSetColour(15, 0);
+}
+void SetCyan() {
+  DoorSetColour(3, 0);
+}
+void SetLightCyan() {
+  DoorSetColour(11, 0);
+}
+void SetWhiteOnGray() {
+  DoorSetColour(15, 7);
+}
+
+}  // namespace app

@@ -1,0 +1,24 @@
+// Local-console services over the platform.
+#include "doorkit/local_console.hpp"
+
+#include "platform/services.hpp"
+
+namespace doorkit {
+
+int LocalWhereX() {
+  return platform::Current().console->WhereX();
+}
+int LocalWhereY() {
+  return platform::Current().console->WhereY();
+}
+void LocalGotoXY(int x, int y) {
+  platform::Current().console->GotoXY(x, y);
+}
+bool LocalKeyPressed() {
+  return platform::Current().keyboard->KeyPressed();
+}
+void Delay(uint16_t ms) {
+  platform::Current().clock->Delay(ms);
+}
+
+}  // namespace doorkit
