@@ -1,6 +1,8 @@
 // The door test fixture.
 #include "test_support/door_fixture.hpp"
 
+#include "app/app_flags.hpp"
+#include "app/settings_file.hpp"
 #include "doorkit/comms/local_ansi_writer.hpp"
 #include "doorkit/comms/serial_port.hpp"
 #include "doorkit/end_of_run.hpp"
@@ -13,6 +15,8 @@ void ResetDoorState() {
   doorkit::SetLineOpener(nullptr);
   doorkit::Session() = doorkit::DoorSession{};
   doorkit::LocalWriter().Reset();
+  app::Flags() = app::AppFlags{};
+  app::Settings() = app::ChatSettings{};
 }
 
 void DoorTest::SetUp() {

@@ -1,0 +1,78 @@
+// The door's main flow.
+#include "app/door_main_flow.hpp"
+
+#include <string>
+
+#include "app/app_flags.hpp"
+#include "app/main_menu.hpp"
+#include "app/password_gate.hpp"
+#include "app/prompt_helpers.hpp"
+#include "app/settings_file.hpp"
+#include "doorkit/comms/door_output.hpp"
+#include "doorkit/end_of_run.hpp"
+#include "doorkit/local_console.hpp"
+#include "doorkit/session/door_session.hpp"
+#include "doorkit/session/startup.hpp"
+#include "tunes/pictures.hpp"
+
+namespace app {
+
+void RunDoor(int argc, char** argv) {
+  doorkit::DoorKitStartup(argc, argv);
+  // Ctrl-Break never stops the door: the platform ignores the terminal's signal keys.
+  Flags().pageDeclined = false;
+  LoadSettings();
+  ApplySettings();
+  NewLine();
+  NewLine();
+  Flags().admitted = false;
+  ShowLocalInfo();
+  tunes::TitleScreen();
+  PasswordGate();
+  if (Flags().admitted) MainMenu();
+  ShowExitScreen();
+  doorkit::EndRun(0);
+}
+
+void ApplySettings() {
+  const ChatSettings& s = Settings();
+  doorkit::DoorSession& session = doorkit::Session();
+  AppFlags& flags = Flags();
+  flags.doorOpen = s.isOpen == 1;
+  flags.passwordRequired = s.isRestricted == 1;
+  if (session.securityLevel >= s.editSecLevel) {
+    flags.doorOpen = true;
+    flags.passwordRequired = false;
+  }
+  session.timeLimit = s.minutesAllowed;
+}
+
+void ShowLocalInfo() {
+  ClearScreen();
+  SetLightGray();
+  const doorkit::DoorSession& session = doorkit::Session();
+  doorkit::LocalConsoleWrite("Comport                   : " + std::to_string(session.comPort) +
+                             "\r\n");
+  doorkit::LocalConsoleWrite(
+      "Locked Port Rate          : " + std::to_string(session.lockedPortRate) + "\r\n");
+  doorkit::Delay(100);
+  ClearScreen();
+}
+
+void ShowExitScreen() {
+  for (int i = 0; i < 5; ++i) NewLine();
+  SetCyan();
+  Print("ParleyBox ");
+  SetLightCyan();
+  Print("v1.2 ");
+  SetCyan();
+  PrintLn("Sysop pager and chat for Linux");
+  SetCyan();
+  Print("Compiled ");
+  SetWhite();
+  Print(": ");
+  SetLightCyan();
+  PrintLn("08/28/93");
+}
+
+}  // namespace app

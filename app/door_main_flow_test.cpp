@@ -1,0 +1,84 @@
+// The main flow: what a caller may do, and the closing screen.
+#include "app/door_main_flow.hpp"
+
+#include <gtest/gtest.h>
+
+#include "app/app_flags.hpp"
+#include "app/settings_file.hpp"
+#include "doorkit/session/door_session.hpp"
+#include "test_support/door_fixture.hpp"
+
+namespace app {
+namespace {
+
+class DoorMainFlowTest : public test_support::DoorTest {
+ protected:
+  void SetUp() override {
+    DoorTest::SetUp();
+    Flags() = AppFlags{};
+    Settings() = ChatSettings{};
+  }
+};
+
+TEST_F(DoorMainFlowTest, ApplySettingsDecidesWhoMayComeIn) {
+  struct Case {
+    int16_t securityLevel, editSecLevel, isOpen, isRestricted;
+    bool doorOpen, passwordRequired;
+  };
+  const Case cases[] = {
+      {0, 0, 0, 1, true, false},      // a new file makes everyone privileged
+      {10, 100, 0, 0, false, false},  // closed to an ordinary caller
+      {10, 100, 1, 1, true, true},    // open, with the password
+      {10, 100, 1, 0, true, false},   // open, no question
+      {10, 100, 2, 2, false, false},  // only 1 counts as open or restricted
+      {100, 100, 0, 1, true, false},  // privileged callers always come in
+  };
+  for (const Case& c : cases) {
+    doorkit::Session().securityLevel = c.securityLevel;
+    Settings().editSecLevel = c.editSecLevel;
+    Settings().isOpen = c.isOpen;
+    Settings().isRestricted = c.isRestricted;
+    ApplySettings();
+    EXPECT_EQ(Flags().doorOpen, c.doorOpen) << c.securityLevel << " " << c.isOpen;
+    EXPECT_EQ(Flags().passwordRequired, c.passwordRequired)
+        << c.securityLevel << " " << c.isRestricted;
+  }
+}
+
+TEST_F(DoorMainFlowTest, TheDoorsMinutesReplaceTheBbsTime) {
+  for (int16_t granted : {1, 60}) {
+    doorkit::Session().timeLimit = granted;
+    Settings().minutesAllowed = 3;
+    ApplySettings();
+    EXPECT_EQ(doorkit::Session().timeLimit, 3);
+  }
+}
+
+TEST_F(DoorMainFlowTest, ExitScreenInColourOnBothSides) {
+  StartRemote(2400);
+  ShowExitScreen();
+  EXPECT_EQ(RowTrimmed(6), "ParleyBox v1.2 Sysop pager and chat for Linux");
+  EXPECT_EQ(RowTrimmed(7), "Compiled : 08/28/93");
+  EXPECT_EQ(fake.console.AttrAt(1, 6), 3);    // cyan
+  EXPECT_EQ(fake.console.AttrAt(11, 6), 11);  // light cyan version
+  EXPECT_EQ(fake.console.AttrAt(10, 7), 15);  // white colon
+  std::string sent = Sent();
+  EXPECT_NE(sent.find("\x1b[0;36;40mParleyBox \x1b[0;1;36;40mv1.2 "), std::string::npos);
+  EXPECT_NE(sent.find("08/28/93\x1b[0;37;40m\r\n"), std::string::npos);
+}
+
+TEST_F(DoorMainFlowTest, LocalInfoIsForTheSysopOnly) {
+  StartRemote(2400);
+  doorkit::Session().comPort = 2;
+  doorkit::Session().lockedPortRate = 19200;
+  fake.At(50, [this] {
+    EXPECT_EQ(RowTrimmed(1), "Comport                   : 2");
+    EXPECT_EQ(RowTrimmed(2), "Locked Port Rate          : 19200");
+  });
+  ShowLocalInfo();
+  EXPECT_EQ(fake.MonotonicMs(), 100);
+  EXPECT_EQ(Sent().find("Comport"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace app
