@@ -8,9 +8,123 @@
 namespace doorkit {
 namespace {
 
-class LocalAnsiWriterTest : public test_support::DoorTest {};
+class LocalAnsiWriterTest : public test_support::DoorTest {
+ protected:
+  // Puts the cursor at (x, y) of the window, then writes the bytes.
+  void WriteAt(int x, int y, std::string_view bytes) {
+    fake.console.GotoXY(x, y);
+    LocalWriter().Write(bytes);
+  }
+  int X() const { return fake.console.WhereX(); }
+  int Y() const { return fake.console.WhereY(); }
+};
 
-TEST_F(LocalAnsiWriterTest, Placeholder) { LocalWriter().Write("x"); EXPECT_EQ(fake.console.CharAt(1, 1), 'x'); }
+struct CursorCase {
+  const char* bytes;
+  int startX, startY;
+  int endX, endY;
+};
+
+TEST_F(LocalAnsiWriterTest, CursorMovesFollowTheSequences) {
+  const CursorCase cases[] = {
+      {"\x1b[5;10H", 3, 3, 10, 5},  // CUP row then column
+      {"\x1b[7H", 3, 3, 1, 7},      // row alone: column 1
+      {"\x1b[H", 3, 3, 1, 1},       // home
+      {"\x1b[5;H", 3, 3, 3, 3},     // no column after the ';': nothing moves
+      {"\x1b[10A", 4, 3, 4, 3},     // would leave the window: ignored
+      {"\x1b[2A", 4, 3, 4, 1},
+      {"\x1b[A", 4, 3, 4, 2},
+      {"\x1b[255D", 20, 5, 20, 5},  // far left of the window: ignored, not clamped
+      {"\x1b[5D", 20, 5, 15, 5},
+      {"\x1b[C", 20, 5, 21, 5},
+      {"\x1b[3B", 20, 5, 20, 8},
+      {"\x1b[30B", 20, 5, 20, 5},  // below row 23
+      {"\x1b[257;1H", 20, 5, 20, 5},
+      {"\x1b[24;1H", 20, 5, 20, 5},  // the status rows are outside the window
+      {"\x1b[s\x1b[10;10H\x1b[u", 6, 4, 6, 4},
+      {"\x1b[6n", 6, 4, 6, 4},  // queries have no local effect
+      {"\x1b[0K", 6, 4, 6, 4},
+      {"\x1b[J", 6, 4, 6, 4},
+  };
+  for (const CursorCase& c : cases) {
+    WriteAt(c.startX, c.startY, c.bytes);
+    EXPECT_EQ(X(), c.endX) << testing::PrintToString(c.bytes);
+    EXPECT_EQ(Y(), c.endY) << testing::PrintToString(c.bytes);
+    EXPECT_TRUE(LocalWriter().Pending().empty());
+  }
+}
+
+TEST_F(LocalAnsiWriterTest, SelectGraphicRendition) {
+  struct Case {
+    uint8_t before;
+    const char* bytes;
+    uint8_t after;
+  };
+  const Case cases[] = {
+      {0x1E, "\x1b[m", 0x1E},           // no parameter: dropped
+      {0x1E, "\x1b[0m", 0x07},          // reset
+      {0x07, "\x1b[0;1;33;44m", 0x1E},  // yellow on blue
+      {0x07, "\x1b[0;5;1;37;44m", 0x9F},
+      {0x0F, "\x1b[31m", 0x0C},     // colour keeps the bright bit
+      {0x9F, "\x1b[42m", 0xAF},     // background keeps blink and foreground
+      {0x07, "\x1b[38;99m", 0x07},  // unknown numbers ignored
+  };
+  for (const Case& c : cases) {
+    fake.console.SetTextAttr(c.before);
+    LocalWriter().Write(c.bytes);
+    EXPECT_EQ(fake.console.TextAttr(), c.after) << testing::PrintToString(c.bytes);
+  }
+}
+
+TEST_F(LocalAnsiWriterTest, ControlCharacters) {
+  WriteAt(1, 1, "\t|");
+  EXPECT_EQ(RowTrimmed(1), "        |");  // TAB in column 1: 8 spaces
+  WriteAt(6, 2, "\t|");
+  EXPECT_EQ(RowTrimmed(2), "        |");  // in column 6: 3 spaces, to column 9
+  WriteAt(1, 3, "ab\b");
+  EXPECT_EQ(RowTrimmed(3), "a");  // BS erases
+  EXPECT_EQ(X(), 2);
+  WriteAt(1, 4, "\b\x7f");
+  EXPECT_EQ(X(), 1);  // BS and DEL in column 1 do nothing
+  WriteAt(1, 5, std::string_view("a\0b", 3));
+  EXPECT_EQ(RowTrimmed(5), "ab");  // NUL not shown
+  WriteAt(1, 6, "\x1bx\x1b\x1b[C");
+  EXPECT_EQ(RowTrimmed(6), "\x1bx\x1b");  // a lone ESC shows as its glyph
+  EXPECT_EQ(X(), 5);
+}
+
+TEST_F(LocalAnsiWriterTest, ClearsTheWindowButNotTheStatusRows) {
+  fake.console.SetWindow(1, 24, 80, 25);
+  fake.console.Write("status");
+  fake.console.SetWindow(1, 1, 80, 23);
+  WriteAt(1, 10, "text\x1b[2J");
+  EXPECT_EQ(RowTrimmed(10), "");
+  EXPECT_EQ(RowTrimmed(24), "status");
+  EXPECT_EQ(X(), 1);
+  EXPECT_EQ(Y(), 1);
+  WriteAt(1, 3, "more\f");
+  EXPECT_EQ(RowTrimmed(3), "");
+  WriteAt(1, 2, "abcdef\x1b[4D\x1b[K");
+  EXPECT_EQ(RowTrimmed(2), "ab");
+}
+
+TEST_F(LocalAnsiWriterTest, SequencesSplitAcrossCalls) {
+  WriteAt(1, 1, "\x1b");
+  LocalWriter().Write("[1");
+  LocalWriter().Write("2;4");
+  EXPECT_EQ(LocalWriter().Pending(), "\x1b[12;4");
+  LocalWriter().Write("0H");
+  EXPECT_EQ(X(), 40);
+  EXPECT_EQ(Y(), 12);
+}
+
+TEST_F(LocalAnsiWriterTest, OverlongSequenceStaysBounded) {
+  LocalWriter().Write("\x1b[");
+  for (int i = 0; i < 1000; ++i) LocalWriter().Write("1;");
+  EXPECT_LE(LocalWriter().Pending().size(), 255u);
+  LocalWriter().Write("m");
+  EXPECT_TRUE(LocalWriter().Pending().empty());
+}
 
 }  // namespace
 }  // namespace doorkit
