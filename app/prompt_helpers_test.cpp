@@ -1,0 +1,109 @@
+// Prompt and input helpers: line input, key sets, centring, case folding and the pause prompt.
+#include "app/prompt_helpers.hpp"
+
+#include <gtest/gtest.h>
+
+#include "doorkit/comms/serial_port.hpp"
+#include "doorkit/session/door_session.hpp"
+#include "test_support/door_fixture.hpp"
+
+namespace app {
+namespace {
+
+class PromptHelpersTest : public test_support::DoorTest {
+ protected:
+  void SetUp() override {
+    DoorTest::SetUp();
+    StartRemote();
+  }
+};
+
+TEST_F(PromptHelpersTest, ReadLineKeepsToItsLength) {
+  line->Receive("abcdefghijkl\bm\r");
+  Text got;
+  ReadLine(got, 10, Echo::kPlain);
+  EXPECT_EQ(got, "abcdefghim");
+  // The 11th and 12th keys are dropped without echo; BS removes the 10th.
+  EXPECT_EQ(Sent().substr(0, 15), "abcdefghij\b \bm\x1b");
+}
+
+TEST_F(PromptHelpersTest, ReadLineErasing) {
+  line->Receive("\bab\x18");
+  line->Receive("abcdefg\x15x\x0e");
+  Text got;
+  ReadLine(got, 255, Echo::kPlain);
+  EXPECT_EQ(got, "x");
+  std::string sent = Sent();
+  // BS on an empty line writes nothing; Ctrl-X and Ctrl-U erase character by character.
+  EXPECT_EQ(sent.substr(0, 8), "ab\b \b\b \b");
+  std::string seven;
+  for (int i = 0; i < 7; ++i) seven += "\b \b";
+  EXPECT_EQ(sent.substr(8, 7 + 21), "abcdefg" + seven);
+}
+
+TEST_F(PromptHelpersTest, ReadLineMasksAndDropsOtherBytes) {
+  line->Receive("pa\x7f\x01\xfe\x1bss\r");
+  Text got;
+  ReadLine(got, 10, Echo::kMasked);
+  EXPECT_EQ(got, "pass");
+  EXPECT_EQ(Sent().substr(0, 4), "****");
+}
+
+TEST_F(PromptHelpersTest, GetKeyInUpperCasesAndIgnoresOthers) {
+  line->Receive("eq");
+  char key = 0;
+  GetKeyIn(key, "CQ?");
+  EXPECT_EQ(key, 'Q');
+  EXPECT_EQ(Sent(), "");
+}
+
+TEST_F(PromptHelpersTest, TextHelpers) {
+  EXPECT_EQ(CentreText("Enter the Chat Password"), Text(28, ' ') + "Enter the Chat Password");
+  Text eighty(80, 'x');
+  EXPECT_EQ(CentreText(eighty), eighty);
+  EXPECT_EQ(NormalizeCase("hELLO wORLD"), "hello world");
+  EXPECT_EQ(NormalizeCase("ABC"), "Abc");
+  EXPECT_EQ(NormalizeCase("Abc"), "Abc");
+  EXPECT_EQ(NormalizeCase(""), "");
+  EXPECT_EQ(NormalizeCase("  a"), "  a");
+  EXPECT_EQ(NormalizeCase("x\x8e\x99Z"), "x\x8e\x99z");  // only A to Z change
+            "Ä\x8e"
+            "bc");  // only A to Z change
+}
+
+TEST_F(PromptHelpersTest, PrintRepeatedWritesCountPlusOne) {
+  PrintRepeated('-', 0);
+  EXPECT_EQ(Sent(), "-");
+  PrintRepeated('-', -1);
+  EXPECT_EQ(Sent(), "");
+  PrintRepeated('=', 32);
+  EXPECT_EQ(Sent(), std::string(33, '='));
+}
+
+TEST_F(PromptHelpersTest, PlainPauseDrainsLocalKeysThenWaits) {
+  doorkit::Session().ansiEnabled = false;
+  fake.TypeLocal("xy");
+  fake.At(5000, [this] { line->Receive("k"); });
+  PausePrompt();
+  EXPECT_EQ(Sent(), "[ ] PAUSE [ ]");
+  EXPECT_EQ(fake.MonotonicMs(), 5000);
+  EXPECT_FALSE(fake.KeyPressed());
+}
+
+TEST_F(PromptHelpersTest, AnsiPauseAnimatesUntilAKeyThenReturnsTheCursor) {
+  fake.console.GotoXY(5, 3);
+  fake.At(1000, [this] { line->Receive("k"); });
+  PausePrompt();
+  // Two whole cycles of 800 ms: the key is noticed after a cycle's last frame.
+  EXPECT_EQ(fake.MonotonicMs(), 1600);
+  EXPECT_EQ(RowTrimmed(3).substr(4), "[\xfe] PaUSE [\xfe]");
+  EXPECT_EQ(fake.console.AttrAt(5, 3), 4);   // red bracket
+  EXPECT_EQ(fake.console.AttrAt(9, 3), 1);   // blue letters
+  EXPECT_EQ(fake.console.AttrAt(10, 3), 9);  // the light blue lower-case letter
+  EXPECT_EQ(fake.console.WhereX(), 5);
+  EXPECT_EQ(fake.console.WhereY(), 3);
+  EXPECT_FALSE(doorkit::RxReady());
+}
+
+}  // namespace
+}  // namespace app
