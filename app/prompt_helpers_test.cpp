@@ -67,8 +67,6 @@ TEST_F(PromptHelpersTest, TextHelpers) {
   EXPECT_EQ(NormalizeCase(""), "");
   EXPECT_EQ(NormalizeCase("  a"), "  a");
   EXPECT_EQ(NormalizeCase("x\x8e\x99Z"), "x\x8e\x99z");  // only A to Z change
-            "Ä\x8e"
-            "bc");  // only A to Z change
 }
 
 TEST_F(PromptHelpersTest, PrintRepeatedWritesCountPlusOne) {
