@@ -1,0 +1,332 @@
+// The end-to-end rig: ptys, the door's process, and the two screens.
+#include "tests/e2e/door_rig.hpp"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace e2e {
+
+namespace {
+
+void SetSize(int fd) {
+  winsize ws{};
+  ws.ws_row = 25;
+  ws.ws_col = 80;
+  ioctl(fd, TIOCSWINSZ, &ws);
+}
+
+void WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t n = write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR || errno == EAGAIN) continue;
+      return;
+    }
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+}
+
+}  // namespace
+
+DoorRig::DoorRig() {
+  char tmpl[] = "/tmp/parleybox-e2e-XXXXXX";
+  if (!mkdtemp(tmpl)) throw std::runtime_error("mkdtemp");
+  dir_ = tmpl;
+}
+
+DoorRig::~DoorRig() {
+  if (pid_ > 0 && exitCode_ < 0) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+  for (int fd : {consoleMaster_, consoleSlave_, lineMaster_, lineSlave_}) {
+    if (fd >= 0) close(fd);
+  }
+  std::error_code ec;
+  std::filesystem::remove_all(dir_, ec);
+}
+
+void DoorRig::WriteFile(const std::string& name, std::string_view content) const {
+  std::ofstream out(dir_ + "/" + name, std::ios::binary);
+  out << content;
+}
+
+std::string DoorRig::ReadFile(const std::string& name) const {
+  std::ifstream in(dir_ + "/" + name, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+std::string DoorRig::stderrText() const {
+  return ReadFile("stderr.txt");
+}
+
+void DoorRig::WriteConfig(const std::string& bbsType, int32_t lockedRate) const {
+  WriteFile("door.cfg", bbsType + "\r\n" + dir_ + "\r\nRig BBS\r\nRig Sysop\r\n" +
+                            std::to_string(lockedRate) + "\r\n");
+}
+
+void DoorRig::WriteDoorSys(const std::string& name, int securityLevel, bool ansi,
+                           int32_t rate) const {
+  // The 52 lines a door of this kind reads, with the caller's details where they belong.
+  std::vector<std::string> lines = {"COM1:",
+                                    std::to_string(rate),
+                                    "8",
+                                    "1",
+                                    std::to_string(rate),
+                                    "Y",
+                                    "Y",
+                                    "Y",
+                                    "Y",
+                                    name,
+                                    "Springfield",
+                                    "555-1234",
+                                    "555-1234",
+                                    "secret",
+                                    std::to_string(securityLevel),
+                                    "10",
+                                    "12/22/26",
+                                    "3600",
+                                    "60",
+                                    ansi ? "GR" : "NG",
+                                    "23",
+                                    "Y",
+                                    "",
+                                    "",
+                                    "",
+                                    "1",
+                                    "0",
+                                    "0",
+                                    "0",
+                                    "0",
+                                    "",
+                                    "",
+                                    "",
+                                    name,
+                                    "",
+                                    "",
+                                    "",
+                                    "",
+                                    "",
+                                    "",
+                                    "",
+                                    "",
+                                    "",
+                                    "",
+                                    "",
+                                    "",
+                                    "",
+                                    "",
+                                    "",
+                                    "",
+                                    "",
+                                    ""};
+  std::string text;
+  for (const std::string& l : lines) text += l + "\r\n";
+  WriteFile("DOOR.SYS", text);
+}
+
+void DoorRig::Start(const DoorOptions& options) {
+  int consoleSlave = -1;
+  if (options.sysopTerminal) {
+    if (openpty(&consoleMaster_, &consoleSlave, nullptr, nullptr, nullptr) != 0)
+      throw std::runtime_error("openpty console");
+    SetSize(consoleMaster_);
+  }
+  std::string linePath;
+  if (options.line != CallerLine::kNone) {
+    if (openpty(&lineMaster_, &lineSlave_, nullptr, nullptr, nullptr) != 0)
+      throw std::runtime_error("openpty line");
+    linePath = ttyname(lineSlave_);
+  }
+  std::vector<std::string> args = {PARLEYBOX_BINARY};
+  for (const std::string& a : options.args) args.push_back(a);
+  if (options.line == CallerLine::kCom1) args.push_back("--com1=" + linePath);
+  if (options.line == CallerLine::kStdio) args.push_back("--stdio");
+
+  pid_ = fork();
+  if (pid_ < 0) throw std::runtime_error("fork");
+  if (pid_ == 0) {
+    setsid();
+    if (chdir(dir_.c_str()) != 0) _exit(120);
+    int err = open((dir_ + "/stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (consoleSlave >= 0) {
+      ioctl(consoleSlave, TIOCSCTTY, 0);
+      dup2(consoleSlave, 0);
+      dup2(consoleSlave, 1);
+    } else {
+      int null = open("/dev/null", O_RDWR);
+      dup2(null, 0);
+      dup2(null, 1);
+    }
+    if (options.line == CallerLine::kStdio) {
+      dup2(lineSlave_, 0);
+      dup2(lineSlave_, 1);
+    }
+    dup2(err, 2);
+    for (int fd = 3; fd < 256; ++fd) close(fd);
+    setenv("TERM", "xterm-256color", 1);
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  // The rig keeps the terminal's other end to read its modes after the run.
+  consoleSlave_ = consoleSlave;
+  // The door opens its side of the line by name; the rig's copy would hide a hang-up.
+  if (options.line == CallerLine::kStdio && lineSlave_ >= 0) {
+    close(lineSlave_);
+    lineSlave_ = -1;
+  }
+}
+
+void DoorRig::SysopTypes(std::string_view bytes) {
+  WriteAll(consoleMaster_, bytes);
+}
+void DoorRig::CallerTypes(std::string_view bytes) {
+  WriteAll(lineMaster_, bytes);
+}
+
+void DoorRig::SysopPressesF(int n) {
+  static const char* kKeys[] = {"",         "\x1bOP",   "\x1bOQ",   "\x1bOR",
+                                "\x1bOS",   "\x1b[15~", "\x1b[17~", "\x1b[18~",
+                                "\x1b[19~", "\x1b[20~", "\x1b[21~"};
+  SysopTypes(kKeys[n]);
+}
+void DoorRig::SysopPressesHome() {
+  SysopTypes("\x1b[H");
+}
+void DoorRig::SysopPressesAltD() {
+  SysopTypes(
+      "\x1b"
+      "d");
+}
+
+void DoorRig::HangUp() {
+  if (lineSlave_ >= 0) {
+    close(lineSlave_);
+    lineSlave_ = -1;
+  }
+  if (lineMaster_ >= 0) {
+    close(lineMaster_);
+    lineMaster_ = -1;
+  }
+}
+
+void DoorRig::Pump(int timeoutMs) {
+  pollfd fds[2];
+  int n = 0;
+  int consoleIndex = -1, lineIndex = -1;
+  if (consoleMaster_ >= 0) {
+    consoleIndex = n;
+    fds[n++] = {consoleMaster_, POLLIN, 0};
+  }
+  if (lineMaster_ >= 0) {
+    lineIndex = n;
+    fds[n++] = {lineMaster_, POLLIN, 0};
+  }
+  if (n == 0) {
+    usleep(static_cast<useconds_t>(timeoutMs) * 1000);
+    return;
+  }
+  if (poll(fds, static_cast<nfds_t>(n), timeoutMs) <= 0) return;
+  char buf[8192];
+  if (consoleIndex >= 0 && (fds[consoleIndex].revents & (POLLIN | POLLHUP))) {
+    ssize_t got = read(consoleMaster_, buf, sizeof buf);
+    if (got > 0) {
+      sysopBytes.append(buf, static_cast<size_t>(got));
+      sysop.Feed(std::string_view(buf, static_cast<size_t>(got)));
+    } else if (fds[consoleIndex].revents & POLLHUP) {
+      usleep(10000);  // the door has closed its terminal; wait for the exit
+    }
+  }
+  if (lineIndex >= 0 && (fds[lineIndex].revents & (POLLIN | POLLHUP))) {
+    ssize_t got = read(lineMaster_, buf, sizeof buf);
+    if (got > 0) {
+      callerBytes.append(buf, static_cast<size_t>(got));
+      caller.Feed(std::string_view(buf, static_cast<size_t>(got)));
+    } else if (fds[lineIndex].revents & POLLHUP) {
+      usleep(10000);
+    }
+  }
+}
+
+bool DoorRig::Running() {
+  if (pid_ <= 0 || exitCode_ >= 0) return false;
+  int status = 0;
+  pid_t r = waitpid(pid_, &status, WNOHANG);
+  if (r == pid_) {
+    exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return false;
+  }
+  return true;
+}
+
+bool DoorRig::WaitUntil(const std::function<bool()>& condition, double seconds) {
+  auto end = std::chrono::steady_clock::now() +
+             std::chrono::milliseconds(static_cast<int>(seconds * 1000));
+  for (;;) {
+    if (condition()) return true;
+    if (std::chrono::steady_clock::now() >= end) return false;
+    Pump(20);
+  }
+}
+
+bool DoorRig::WaitForSysop(std::string_view text, double seconds) {
+  return WaitUntil([&] { return sysop.Contains(text); }, seconds);
+}
+
+bool DoorRig::WaitForCaller(std::string_view text, double seconds) {
+  return WaitUntil([&] { return caller.Contains(text); }, seconds);
+}
+
+int DoorRig::WaitForExit(double seconds) {
+  WaitUntil([&] { return !Running(); }, seconds);
+  // Whatever the door wrote last is still in the ptys.
+  for (int i = 0; i < 5; ++i) Pump(10);
+  return exitCode_;
+}
+
+std::string DoorRig::Describe() const {
+  return "--- sysop's screen ---\n" + sysop.Dump() + "--- caller's screen ---\n" + caller.Dump() +
+         "--- stderr ---\n" + stderrText();
+}
+
+std::string DoorRig::FirstDifference(int fromRow, int toRow) const {
+  for (int y = fromRow; y <= toRow; ++y) {
+    for (int x = 1; x <= 80; ++x) {
+      if (sysop.CharAt(x, y) != caller.CharAt(x, y) || sysop.AttrAt(x, y) != caller.AttrAt(x, y)) {
+        std::ostringstream os;
+        os << "cell (" << x << "," << y << "): sysop '" << sysop.CharAt(x, y) << "' attr "
+           << int(sysop.AttrAt(x, y)) << ", caller '" << caller.CharAt(x, y) << "' attr "
+           << int(caller.AttrAt(x, y));
+        return os.str();
+      }
+    }
+  }
+  return "";
+}
+
+bool DoorRig::sysopTerminalRestored() const {
+  // After the run the terminal is back in its normal line mode with echo.
+  termios t{};
+  if (consoleSlave_ < 0 || tcgetattr(consoleSlave_, &t) != 0) return false;
+  return (t.c_lflag & (ECHO | ICANON | ISIG)) == (ECHO | ICANON | ISIG);
+}
+
+}  // namespace e2e

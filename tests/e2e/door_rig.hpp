@@ -1,0 +1,88 @@
+// Starts the built parleybox as a BBS would: a pty as the sysop's terminal, a pty pair as the
+// caller's line, a configuration and a drop file in a scratch directory. The rig plays both the
+// sysop and the caller and reads both screens through a terminal emulator.
+#pragma once
+
+#include <sys/types.h>
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tests/e2e/terminal_screen.hpp"
+
+namespace e2e {
+
+enum class CallerLine {
+  kNone,   // a local logon: nobody on the line
+  kCom1,   // a pty pair; the door opens its side through --com1=
+  kStdio,  // the caller on the door's standard input and output
+};
+
+struct DoorOptions {
+  bool sysopTerminal = true;
+  CallerLine line = CallerLine::kCom1;
+  std::vector<std::string> args;  // after the binary's name
+};
+
+class DoorRig {
+ public:
+  DoorRig();
+  ~DoorRig();
+  DoorRig(const DoorRig&) = delete;
+  DoorRig& operator=(const DoorRig&) = delete;
+
+  // The scratch directory, the door's working directory.
+  const std::string& Dir() const { return dir_; }
+  void WriteFile(const std::string& name, std::string_view content) const;
+  std::string ReadFile(const std::string& name) const;
+  // The configuration for a BBS type with the drop file in Dir().
+  void WriteConfig(const std::string& bbsType, int32_t lockedRate = 0) const;
+  // A DOOR.SYS for a caller on COM1 at the rate.
+  void WriteDoorSys(const std::string& name, int securityLevel, bool ansi,
+                    int32_t rate = 2400) const;
+
+  void Start(const DoorOptions& options);
+
+  void SysopTypes(std::string_view bytes);
+  void CallerTypes(std::string_view bytes);
+  // Keys as an xterm sends them.
+  void SysopPressesF(int n);
+  void SysopPressesHome();
+  void SysopPressesAltD();
+  void HangUp();
+
+  // Reads both sides until the condition holds or the seconds run out.
+  bool WaitUntil(const std::function<bool()>& condition, double seconds = 10);
+  bool WaitForSysop(std::string_view cp437Text, double seconds = 10);
+  bool WaitForCaller(std::string_view cp437Text, double seconds = 10);
+  // The exit code once the door has ended, or -1 when it did not end in time.
+  int WaitForExit(double seconds = 10);
+  bool Running();
+
+  // Both screens as text, for failure messages.
+  std::string Describe() const;
+  // Rows 1-23 of both screens differ in a cell's character or colour: the first difference.
+  std::string FirstDifference(int fromRow = 1, int toRow = 23) const;
+
+  TerminalScreen sysop{25, 80, Charset::kUtf8};
+  TerminalScreen caller{25, 80, Charset::kCp437};
+  std::string callerBytes;  // every byte the caller received
+  std::string sysopBytes;   // every byte the sysop's terminal received
+  std::string stderrText() const;
+  bool sysopTerminalRestored() const;
+
+ private:
+  void Pump(int timeoutMs);
+
+  std::string dir_;
+  pid_t pid_ = -1;
+  int exitCode_ = -1;
+  int consoleMaster_ = -1;
+  int consoleSlave_ = -1;
+  int lineMaster_ = -1;
+  int lineSlave_ = -1;
+};
+
+}  // namespace e2e

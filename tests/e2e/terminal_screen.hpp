@@ -1,0 +1,45 @@
+// A real terminal emulator (libvterm) fed with the bytes one side of the door receives, so a test
+// can ask what a cell shows and in which PC colour.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+struct VTerm;
+struct VTermScreen;
+
+namespace e2e {
+
+enum class Charset { kCp437, kUtf8 };
+
+class TerminalScreen {
+ public:
+  TerminalScreen(int rows, int columns, Charset charset);
+  ~TerminalScreen();
+  TerminalScreen(const TerminalScreen&) = delete;
+  TerminalScreen& operator=(const TerminalScreen&) = delete;
+
+  void Feed(std::string_view bytes);
+  // The cell at column x, row y (1-based): its character as a CP437 byte (0x20 when it has no
+  // CP437 form or is empty) and its colour as a PC attribute.
+  uint8_t CharAt(int x, int y) const;
+  uint8_t AttrAt(int x, int y) const;
+  // Row y as CP437 text, trailing blanks removed.
+  std::string Row(int y) const;
+  // The whole screen as UTF-8 text, one line per row, for failure messages.
+  std::string Dump() const;
+  bool Contains(std::string_view cp437Text) const;
+  int CursorX() const;
+  int CursorY() const;
+  int Rows() const { return rows_; }
+
+ private:
+  VTerm* vt_;
+  VTermScreen* screen_;
+  int rows_;
+  int columns_;
+  Charset charset_;
+};
+
+}  // namespace e2e
