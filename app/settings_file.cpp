@@ -1,16 +1,117 @@
-// The settings file.
+// The settings record in memory and in its file, byte for byte.
 #include "app/settings_file.hpp"
 
+#include <algorithm>
+#include <string>
+
+#include "doorkit/record_file_io.hpp"
+
 namespace app {
+
+namespace {
+
+static_assert(std::string_view(PARLEYBOX_DEFAULT_PASSWORD).size() <= kChatPasswordCapacity,
+              "the default chat password must fit the 10-character field");
+
+using RecordBytes = std::array<uint8_t, kSettingsRecordSize>;
+
+void PutInt16(RecordBytes& bytes, int offset, int16_t value) {
+  auto u = static_cast<uint16_t>(value);
+  bytes[offset] = static_cast<uint8_t>(u & 0xFF);
+  bytes[offset + 1] = static_cast<uint8_t>(u >> 8);
+}
+
+int16_t GetInt16(const RecordBytes& bytes, int offset) {
+  return static_cast<int16_t>(static_cast<uint16_t>(bytes[offset] | (bytes[offset + 1] << 8)));
+}
+
+// Little-endian, packed, no gaps: the file's layout whatever the machine's.
+RecordBytes Encode(const ChatSettings& s) {
+  RecordBytes bytes{};
+  PutInt16(bytes, 0, s.chatSong);
+  PutInt16(bytes, 2, s.editSecLevel);
+  PutInt16(bytes, 4, s.minutesAllowed);
+  PutInt16(bytes, 6, s.isOpen);
+  PutInt16(bytes, 8, s.isRestricted);
+  std::copy(s.chatPassword.begin(), s.chatPassword.end(), bytes.begin() + 10);
+  return bytes;
+}
+
+ChatSettings Decode(const RecordBytes& bytes) {
+  ChatSettings s;
+  s.chatSong = GetInt16(bytes, 0);
+  s.editSecLevel = GetInt16(bytes, 2);
+  s.minutesAllowed = GetInt16(bytes, 4);
+  s.isOpen = GetInt16(bytes, 6);
+  s.isRestricted = GetInt16(bytes, 8);
+  std::copy(bytes.begin() + 10, bytes.end(), s.chatPassword.begin());
+  return s;
+}
+
+doorkit::DoorRecordFile SettingsFile() {
+  return doorkit::DoorRecordFile(std::string(kSettingsFileName), kSettingsRecordSize);
+}
+
+}  // namespace
 
 ChatSettings& Settings() {
   static ChatSettings settings;
   return settings;
 }
 
-void LoadSettings() {}
-void DefaultSettings() { Settings() = ChatSettings{}; }
-void ReadSettingsRecord(int, ChatSettings&) {}
-void SaveSettings(const ChatSettings&) {}
+void LoadSettings() {
+  {
+    doorkit::DoorRecordFile probe = SettingsFile();
+    if (probe.TryOpen()) {
+      probe.Close();
+      ReadSettingsRecord(1, Settings());
+      return;
+    }
+  }
+  // Missing, refused or anything else: start afresh with the defaults.
+  DefaultSettings();
+  doorkit::DoorRecordFile file = SettingsFile();
+  file.Create();
+  file.Close();
+  SaveSettings(Settings());
+}
+
+void DefaultSettings() {
+  ChatSettings defaults;
+  SetChatPassword(defaults, PARLEYBOX_DEFAULT_PASSWORD);
+  Settings() = defaults;
+}
+
+void ReadSettingsRecord(int recordNumber, ChatSettings& destination) {
+  doorkit::DoorRecordFile file = SettingsFile();
+  file.Open();
+  file.SeekRecord(recordNumber - 1);
+  RecordBytes bytes{};
+  file.ReadRecord(bytes.data());
+  file.Close();
+  destination = Decode(bytes);
+}
+
+void SaveSettings(const ChatSettings& record) {
+  // Copied first, so that the record may be the in-memory one itself.
+  const RecordBytes bytes = Encode(record);
+  doorkit::DoorRecordFile file = SettingsFile();
+  file.Open();
+  file.SeekRecord(0);
+  file.WriteRecord(bytes.data());
+  file.Close();
+}
+
+doorkit::Text ChatPasswordText(const ChatSettings& settings) {
+  int length = std::min<int>(settings.chatPassword[0], kChatPasswordCapacity);
+  return doorkit::Text(reinterpret_cast<const char*>(settings.chatPassword.data() + 1),
+                       static_cast<std::size_t>(length));
+}
+
+void SetChatPassword(ChatSettings& settings, std::string_view password) {
+  std::size_t length = std::min<std::size_t>(password.size(), kChatPasswordCapacity);
+  settings.chatPassword[0] = static_cast<uint8_t>(length);
+  std::copy_n(password.begin(), length, settings.chatPassword.begin() + 1);
+}
 
 }  // namespace app

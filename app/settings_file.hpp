@@ -3,6 +3,9 @@
 
 #include <array>
 #include <cstdint>
+#include <string_view>
+
+#include "doorkit/text.hpp"
 
 namespace app {
 
@@ -18,6 +21,8 @@ struct ChatSettings {
 };
 
 inline constexpr int kSettingsRecordSize = 21;
+inline constexpr int kChatPasswordCapacity = 10;
+inline constexpr std::string_view kSettingsFileName = "PrlyBox.Dat";
 
 ChatSettings& Settings();
 
@@ -25,5 +30,11 @@ void LoadSettings();
 void DefaultSettings();
 void ReadSettingsRecord(int recordNumber, ChatSettings& destination);
 void SaveSettings(const ChatSettings& record);
+
+// The password as it counts. A length byte above 10 (only another tool writes one) counts as 10,
+// so nothing reads past the field; the byte itself is saved back as it was.
+doorkit::Text ChatPasswordText(const ChatSettings& settings);
+// Stores the first 10 characters; the bytes behind them keep what the field held.
+void SetChatPassword(ChatSettings& settings, std::string_view password);
 
 }  // namespace app
