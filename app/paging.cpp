@@ -1,11 +1,146 @@
-// Paging the sysop.
+// Paging the sysop: the reason, the notice, the tune and the "Finished paging" prompt.
 #include "app/paging.hpp"
+
+#include <array>
+#include <string_view>
+
+#include "app/app_flags.hpp"
+#include "app/prompt_helpers.hpp"
+#include "app/settings_file.hpp"
+#include "doorkit/comms/door_output.hpp"
+#include "doorkit/comms/key_input.hpp"
+#include "doorkit/comms/prompt_waits.hpp"
+#include "doorkit/local_console.hpp"
+#include "doorkit/random_numbers.hpp"
+#include "doorkit/session/door_session.hpp"
+#include "tunes/tune_player.hpp"
 
 namespace app {
 
-void AskPageReason() {}
-void ShowPagingNotice() {}
-void PlayChatSong() {}
-void FinishedPagingPrompt() {}
+namespace {
+
+constexpr int kReasonLength = 65;
+constexpr uint16_t kMarkerStepMs = 25;
+
+// The animated markers of the ANSI prompt, shown in this order.
+using MarkerSet = std::array<char, 4>;
+constexpr std::array<MarkerSet, 8> kMarkerSets = {{
+    {'\x2F', '\x7C', '\x5C', '\xC4'},
+    {'\x2E', '\xF9', '\x6F', '\x4F'},
+    {'\xB0', '\xB1', '\xB2', '\xDB'},
+    {'\x3E', '\x5E', '\x3C', '\x76'},
+    {'\xDD', '\xDC', '\xDE', '\xDF'},
+    {'\xFA', '\x2E', '\xF9', '\xF8'},
+    {'\x7E', '\x2D', '\x5F', '\x2D'},
+    {'\xC0', '\xDA', '\xBF', '\xD9'},
+}};
+
+struct Position {
+  int16_t x;
+  int16_t y;
+};
+
+Position LocalCursor() {
+  return {static_cast<int16_t>(doorkit::LocalWhereX()),
+          static_cast<int16_t>(doorkit::LocalWhereY())};
+}
+
+void PrintAt(Position at, char c) {
+  doorkit::DoorGotoXY(at.x, at.y);
+  Print(std::string_view(&c, 1));
+}
+
+void PlainFinishedPrompt() {
+  doorkit::DoorServeLocalKeys();
+  Print("[ ] Finished paging " + doorkit::Session().sysopName + "...  Press a Key! [ ]");
+  doorkit::DoorGetKey();
+}
+
+void AnsiFinishedPrompt() {
+  doorkit::DoorRandomize();
+  const MarkerSet& markers = kMarkerSets[doorkit::DoorRandom(8)];
+  doorkit::DoorServeLocalKeys();
+  const Position start = LocalCursor();
+  SetWhite();
+  Print("[");
+  const Position first = LocalCursor();
+  Print(" ]");
+  SetLightMagenta();
+  Print(" Finished paging " + doorkit::Session().sysopName + "...  Press a Key! ");
+  SetWhite();
+  Print("[");
+  const Position second = LocalCursor();
+  Print(" ]");
+  SetLightBlue();
+  // Keys are looked at between cycles only. A dropped line also ends the animation, so that the
+  // key read below notices it instead of the door animating for nobody.
+  do {
+    for (char c : markers) {
+      PrintAt(first, c);
+      doorkit::Delay(kMarkerStepMs);
+      PrintAt(second, c);
+      doorkit::Delay(kMarkerStepMs);
+    }
+  } while (!doorkit::DoorKeyWaiting() && !doorkit::DoorLineGone());
+  doorkit::DoorGetKey();
+  doorkit::DoorGotoXY(start.x, start.y);
+}
+
+}  // namespace
+
+void AskPageReason() {
+  const doorkit::DoorSession& session = doorkit::Session();
+  ClearScreen();
+  NewLine();
+  NewLine();
+  SetCyan();
+  Print("Reason for paging ");
+  SetWhite();
+  PrintLn(session.sysopName);
+  SetLightCyan();
+  Print("[");
+  SetCyan();
+  Print("ENTER");
+  SetLightCyan();
+  Print("] ");
+  SetCyan();
+  Print("to return to Main Menu without paging.");
+  NewLine();
+  SetWhite();
+  Print("[*>> ");
+  SetYellow();
+  ReadLine(Flags().inputLine, kReasonLength, Echo::kPlain);
+  Flags().pageDeclined = Flags().inputLine.empty();
+}
+
+void ShowPagingNotice() {
+  const doorkit::DoorSession& session = doorkit::Session();
+  SetCyan();
+  NewLine();
+  NewLine();
+  Print("Paging ");
+  SetLightCyan();
+  PrintLn(session.sysopName);
+  NewLine();
+  SetLightGray();
+  // For the sysop alone: the caller never sees the reason echoed back or the chat key.
+  doorkit::LocalConsoleWrite("\r\n\r\n\r\n\r\n");
+  doorkit::LocalConsoleWrite(session.sysopName + ", Press F10 to Chat\r\n");
+  doorkit::LocalConsoleWrite("Reason : " + Flags().inputLine + "\r\n");
+  NewLine();
+}
+
+void PlayChatSong() {
+  tunes::PlayTune(Settings().chatSong);
+  FinishedPagingPrompt();
+}
+
+void FinishedPagingPrompt() {
+  if (doorkit::Session().ansiEnabled) {
+    AnsiFinishedPrompt();
+  } else {
+    PlainFinishedPrompt();
+  }
+}
 
 }  // namespace app
