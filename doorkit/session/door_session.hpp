@@ -50,6 +50,8 @@ enum class BbsType { Gap, Pcb, Sf, Rbbs, Wc, TriBbs, Wwiv };
 // The one session of the run.
 DoorSession& Session();
 
-inline bool LocalMode() { return Session().baudRate == 0; }
+inline bool LocalMode() {
+  return Session().baudRate == 0;
+}
 
 }  // namespace doorkit

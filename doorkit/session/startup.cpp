@@ -4,22 +4,53 @@
 #include "doorkit/comms/door_output.hpp"
 #include "doorkit/comms/serial_port.hpp"
 #include "doorkit/comms/status_line.hpp"
+#include "doorkit/session/configuration.hpp"
 #include "doorkit/session/door_session.hpp"
+#include "doorkit/session/line_choice.hpp"
+#include "doorkit/session/startup_messages.hpp"
+#include "doorkit/session/text_file_reader.hpp"
 #include "platform/services.hpp"
 
 namespace doorkit {
 
 namespace {
+
 bool gShutdownInstalled = false;
+
+void SetFirstName(DoorSession& s) {
+  s.firstName = s.userName.substr(0, s.userName.find(' '));
 }
 
-void DoorKitStartup(int, char**) {
+void TakeNonstandardIrq(DoorSession& s, const std::vector<std::string>& params) {
+  if (params.size() < 2) return;
+  s.nonstandardIrq = static_cast<int16_t>(NumberOrZero(params[1]));
+  if (s.nonstandardIrq < 0 || s.nonstandardIrq > 15) {
+    StartupError("■ ERROR: Invalid Nonstandard IRQ!"_cp);
+  }
+}
+
+}  // namespace
+
+void DoorKitStartup(const CommandLine& commandLine) {
   gShutdownInstalled = true;
-  auto& p = platform::Current();
+  if (!commandLine.error.empty())
+    StartupError(Text("■ ERROR: "_cp) + Utf8ToCp437(commandLine.error));
   DoorSession& s = Session();
-  auto now = p.clock->Now();
+  const std::vector<std::string>& params = commandLine.positional;
+
+  ReadConfiguration(params);
+  SetFirstName(s);
+  TakeNonstandardIrq(s, params);
+
+  OpenCallerLine(commandLine, LocalLogonRequested(params));
+  PortConfigure(s.lockedPortRate != 0 ? s.lockedPortRate : s.baudRate, 8, 0, 1);
+
+  platform::Services& p = platform::Current();
+  platform::TimeOfDay now = p.clock->Now();
   s.startTime = {now.hour, now.minute, now.second};
   s.startMonotonicMs = p.clock->MonotonicMs();
+  s.startMillisecond = static_cast<int16_t>(now.hundredth * 10);
+
   p.console->SetTextAttr(7);
   p.console->SetWindow(1, 1, 80, 25);
   p.console->ClearWindow();
@@ -27,12 +58,16 @@ void DoorKitStartup(int, char**) {
   DrawStatusLine(true);
 }
 
+void DoorKitStartup(int argc, char** argv) {
+  DoorKitStartup(ParseCommandLine(argc, argv));
+}
+
 void DoorKitShutdown() {
   if (!gShutdownInstalled) return;
   gShutdownInstalled = false;
   DoorSetColour(7, 0);
   PortClose();
-  auto* console = platform::Current().console;
+  platform::Console* console = platform::Current().console;
   console->SetTextAttr(7);
   console->SetWindow(1, 24, 80, 25);
   console->ClearWindow();

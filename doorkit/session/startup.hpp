@@ -1,12 +1,17 @@
 // Turning a freshly started program into a running door session, and giving everything back.
 #pragma once
 
+#include "doorkit/session/command_line.hpp"
+
 namespace doorkit {
 
-// Reads the command line, the configuration and the drop file, opens the port, starts the clock
-// and lays out the local screen; or ends the run after a message.
+// Reads the configuration and the drop file named by the positional parameters, opens the
+// caller's line as the options say, starts the clock and lays out the local screen; or ends the
+// run after a message.
+void DoorKitStartup(const CommandLine& commandLine);
+// The same from the program's own arguments.
 void DoorKitStartup(int argc, char** argv);
-// The end-of-run handler: runs once however the run ends.
+// The end-of-run handler: runs once however the run ends, and not at all before start-up.
 void DoorKitShutdown();
 
 }  // namespace doorkit
