@@ -17,8 +17,8 @@
 
 namespace app {
 
-void RunDoor(int argc, char** argv) {
-  doorkit::DoorKitStartup(argc, argv);
+void RunDoor(const doorkit::CommandLine& commandLine) {
+  doorkit::DoorKitStartup(commandLine);
   // Ctrl-Break never stops the door: the platform ignores the terminal's signal keys.
   Flags().pageDeclined = false;
   LoadSettings();

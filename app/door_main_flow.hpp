@@ -1,10 +1,12 @@
 // The program body: the fixed order of a call from start-up to the exit screen.
 #pragma once
 
+#include "doorkit/session/command_line.hpp"
+
 namespace app {
 
 // Runs the whole door for one caller; ends the run, never returns.
-[[noreturn]] void RunDoor(int argc, char** argv);
+[[noreturn]] void RunDoor(const doorkit::CommandLine& commandLine);
 void ApplySettings();
 void ShowLocalInfo();
 void ShowExitScreen();
