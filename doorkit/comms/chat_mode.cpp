@@ -1,9 +1,80 @@
-// Chat mode.
+// Chat mode's entry and exit: what is remembered, the choice of layout, and the hand-back.
 #include "doorkit/comms/chat_mode.hpp"
+
+#include "doorkit/comms/chat_layouts.hpp"
+#include "doorkit/comms/door_output.hpp"
+#include "doorkit/comms/key_input.hpp"
+#include "doorkit/end_of_run.hpp"
+#include "doorkit/session/door_session.hpp"
+#include "doorkit/session/time_accounting.hpp"
+#include "platform/services.hpp"
+#include "platform/wakeup.hpp"
 
 namespace doorkit {
 
-void ChatMode() {}
-bool ChatActive() { return false; }
+namespace {
+
+bool& ChatActiveFlag() {
+  static bool active = false;
+  return active;
+}
+
+// However the chat is left, the run ending inside it included, it is no longer active.
+struct ChatActiveScope {
+  ChatActiveScope() { SetChatActive(true); }
+  ~ChatActiveScope() { SetChatActive(false); }
+  ChatActiveScope(const ChatActiveScope&) = delete;
+  ChatActiveScope& operator=(const ChatActiveScope&) = delete;
+};
+
+// A caller whose terminal answered the ANSI query gets the split layout with positions and
+// colours, so for the chat, up to the hand-back, the caller counts as an ANSI caller.
+struct AnsiForChat {
+  bool saved = Session().ansiEnabled;
+  AnsiForChat() { Session().ansiEnabled = true; }
+  ~AnsiForChat() { Session().ansiEnabled = saved; }
+  AnsiForChat(const AnsiForChat&) = delete;
+  AnsiForChat& operator=(const AnsiForChat&) = delete;
+};
+
+void GiveBack(const ChatEntry& entry) {
+  DoorSetColour(entry.foreground, entry.background);
+  DoorPrint(" \b");
+  DoorGotoXY(static_cast<int16_t>(entry.column), static_cast<int16_t>(entry.row));
+}
+
+}  // namespace
+
+void SetChatActive(bool active) {
+  ChatActiveFlag() = active;
+}
+
+void ChatEndRunOnSignal() {
+  if (platform::TerminateReceived() || (LocalMode() && platform::HangupReceived())) EndRun(0);
+}
+
+bool ChatActive() {
+  return ChatActiveFlag();
+}
+
+void ChatMode() {
+  ChatActiveScope active;
+  const platform::Console& console = *platform::Current().console;
+  ChatEntry entry;
+  entry.enteredMs = SessionClockMs();
+  entry.column = console.WhereX();
+  entry.row = console.WhereY();
+  entry.foreground = DoorForeground();
+  entry.background = DoorBackground();
+  SaveScreenBlock(1, 1, platform::kScreenColumns, platform::kScreenRows, entry.image.data());
+  if (Session().ansiEnabled || DetectAnsi()) {
+    AnsiForChat ansi;
+    RunSplitLayout(entry);
+    GiveBack(entry);
+  } else {
+    RunLineLayout(entry);
+    GiveBack(entry);
+  }
+}
 
 }  // namespace doorkit

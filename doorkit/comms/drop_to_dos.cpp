@@ -1,8 +1,84 @@
-// The shell escape.
+// The sysop's shell escape: the caller is told and waits, the sysop's terminal goes back to its
+// normal mode for the command interpreter, and both screens come back as they were.
 #include "doorkit/comms/drop_to_dos.hpp"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "doorkit/comms/door_output.hpp"
+#include "doorkit/comms/screen_image.hpp"
+#include "platform/services.hpp"
 
 namespace doorkit {
 
-void DropToDos() {}
+namespace {
+
+constexpr std::string_view kCallerNotice = "Your sysop has dropped to DOS.....";
+constexpr std::string_view kSysopNotice = "Type EXIT to return to the door.....";
+constexpr uint16_t kDirectoryNoticeMs = 2000;
+
+std::string CommandInterpreter(platform::System& system) {
+  for (const char* name : {"COMSPEC", "SHELL"}) {
+    std::string path = system.GetEnvironment(name);
+    if (!path.empty()) return path;
+  }
+  return "/bin/sh";
+}
+
+// The door's directory went away while the shell ran: the door stays where the system leaves it
+// and goes on, and the sysop is told on the local screen before it is given back.
+void ShowDirectoryNotice(platform::Services& services, const std::string& directory) {
+  platform::Console& console = *services.console;
+  console.SetTextAttr(7);
+  console.ClearWindow();
+  console.Write("■ Cannot change back to the door's directory "_cp);
+  console.Write(directory);
+  services.display->Flush(console);
+  services.clock->Delay(kDirectoryNoticeMs);
+}
+
+}  // namespace
+
+void DropToDos() {
+  platform::Services& services = platform::Current();
+  // Without a sysop terminal there is no one to give a shell to.
+  if (!services.display || !services.display->Interactive()) return;
+  platform::Console& console = *services.console;
+  int column = console.WhereX();
+  int row = console.WhereY();
+  int16_t foreground = DoorForeground();
+  int16_t background = DoorBackground();
+  ScreenImage image{};
+  SaveScreenBlock(1, 1, platform::kScreenColumns, platform::kScreenRows, image.data());
+
+  DoorSetColour(14, 0);
+  DoorPrintLine("");
+  DoorPrintLine(kCallerNotice);
+  std::optional<std::string> directory = services.system->CurrentDirectory();
+
+  console.SetTextAttr(7);
+  console.ClearWindow();
+  console.Write(kSysopNotice);
+  console.Write("\r\n");
+  services.display->Flush(console);
+  // The receiver goes on filling the ring meanwhile; the caller's bytes wait there in order.
+  services.display->Suspend();
+  services.system->RunProgram(CommandInterpreter(*services.system));
+  services.display->Resume();
+  services.display->Invalidate();
+  if (directory && !services.system->ChangeDirectory(*directory)) {
+    ShowDirectoryNotice(services, *directory);
+  }
+
+  RestoreScreenBlock(1, 1, platform::kScreenColumns, platform::kScreenRows, image.data());
+  console.GotoXY(column, row);
+  DoorSetColour(foreground, background);
+  DoorClearScreen();
+  RepaintScreen(image);
+  DoorSetColour(foreground, background);
+  DoorPrint(" \b");
+  DoorGotoXY(static_cast<int16_t>(column), static_cast<int16_t>(row));
+}
 
 }  // namespace doorkit

@@ -1,10 +1,70 @@
-// Screen save, restore and repaint.
+// Screen save and restore on the local cell buffer, and the repaint of a saved screen.
 #include "doorkit/comms/screen_image.hpp"
+
+#include <algorithm>
+
+#include "doorkit/comms/door_output.hpp"
+#include "doorkit/session/door_session.hpp"
+#include "platform/services.hpp"
 
 namespace doorkit {
 
-void SaveScreenBlock(int16_t, int16_t, int16_t, int16_t, uint8_t*) {}
-void RestoreScreenBlock(int16_t, int16_t, int16_t, int16_t, const uint8_t*) {}
-void RepaintScreen(const ScreenImage&) {}
+namespace {
+
+constexpr int kRowBytes = platform::kScreenColumns * 2;
+constexpr int kRepaintRows = 23;
+// Writing the last cell of row 23 would scroll the window, so the repaint stops short of it.
+constexpr int kLastRowColumns = 78;
+
+bool OnScreen(int left, int top, int right, int bottom) {
+  return left >= 1 && top >= 1 && right <= platform::kScreenColumns &&
+         bottom <= platform::kScreenRows && left <= right && top <= bottom;
+}
+
+int Offset(int column, int row) {
+  return (row - 1) * kRowBytes + (column - 1) * 2;
+}
+
+}  // namespace
+
+void SaveScreenBlock(int16_t left, int16_t top, int16_t right, int16_t bottom, uint8_t* buffer) {
+  if (!OnScreen(left, top, right, bottom)) return;
+  const auto& cells = platform::Current().console->Cells();
+  int width = (right - left + 1) * 2;
+  for (int row = top; row <= bottom; ++row, buffer += width) {
+    std::copy_n(cells.begin() + Offset(left, row), width, buffer);
+  }
+}
+
+void RestoreScreenBlock(int16_t left, int16_t top, int16_t right, int16_t bottom,
+                        const uint8_t* buffer) {
+  if (!OnScreen(left, top, right, bottom)) return;
+  auto& cells = platform::Current().console->MutableCells();
+  int width = (right - left + 1) * 2;
+  for (int row = top; row <= bottom; ++row, buffer += width) {
+    std::copy_n(buffer, width, cells.begin() + Offset(left, row));
+  }
+}
+
+void RepaintScreen(const ScreenImage& image) {
+  bool ansi = Session().ansiEnabled;
+  // A VT100-family terminal leaves its cursor where it was on a clear; both must start home.
+  if (ansi) DoorGotoXY(1, 1);
+  uint8_t lastSent = 0;
+  for (int row = 1; row <= kRepaintRows; ++row) {
+    int columns = row == kRepaintRows ? kLastRowColumns : platform::kScreenColumns;
+    Text out;
+    for (int column = 1; column <= columns; ++column) {
+      uint8_t ch = image[Offset(column, row)];
+      uint8_t attr = image[Offset(column, row) + 1];
+      if (ansi && attr != lastSent) {
+        out += AnsiColourCode(attr);
+        lastSent = attr;
+      }
+      out += static_cast<char>(ch);
+    }
+    DoorPrint(out);
+  }
+}
 
 }  // namespace doorkit

@@ -11,8 +11,13 @@ namespace doorkit {
 
 using ScreenImage = platform::ScreenCells;
 
+// Rectangles are 1-based whole-screen coordinates, whatever the console window is; each row takes
+// (right - left + 1) * 2 bytes of the buffer, character then attribute. A rectangle that does not
+// lie on the screen copies nothing. Neither touches the cursor nor the current attribute.
 void SaveScreenBlock(int16_t left, int16_t top, int16_t right, int16_t bottom, uint8_t* buffer);
-void RestoreScreenBlock(int16_t left, int16_t top, int16_t right, int16_t bottom, const uint8_t* buffer);
+void RestoreScreenBlock(int16_t left, int16_t top, int16_t right, int16_t bottom,
+                        const uint8_t* buffer);
+// Sends rows 1-23 of the image to both sides (row 23 up to column 78), just after a clear.
 void RepaintScreen(const ScreenImage& image);
 
 }  // namespace doorkit

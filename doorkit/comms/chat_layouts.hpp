@@ -1,0 +1,31 @@
+// The two layouts of a chat, run by ChatMode between its entry and its exit.
+#pragma once
+
+#include <cstdint>
+
+#include "doorkit/comms/screen_image.hpp"
+
+namespace doorkit {
+
+// What ChatMode remembered at entry, given back when the chat ends.
+struct ChatEntry {
+  int64_t enteredMs = 0;  // the session clock, for the line layout's once-a-minute refresh
+  int column = 1;
+  int row = 1;
+  int16_t foreground = 7;
+  int16_t background = 0;
+  ScreenImage image{};
+};
+
+// Each runs until the sysop's ESC, then clears both screens and repaints the image of entry.
+void RunSplitLayout(const ChatEntry& entry);
+void RunLineLayout(const ChatEntry& entry);
+
+// Program-wide flag behind ChatActive.
+void SetChatActive(bool active);
+
+// A SIGTERM ends the run at once and quietly, and so does a hang-up of the sysop's terminal in a
+// local call; a remote caller's hang-up shows as carrier loss.
+void ChatEndRunOnSignal();
+
+}  // namespace doorkit
