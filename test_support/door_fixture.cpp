@@ -5,6 +5,7 @@
 #include "app/settings_file.hpp"
 #include "doorkit/comms/local_ansi_writer.hpp"
 #include "doorkit/comms/serial_port.hpp"
+#include "doorkit/comms/status_line.hpp"
 #include "doorkit/end_of_run.hpp"
 #include "doorkit/session/door_session.hpp"
 
@@ -15,6 +16,7 @@ void ResetDoorState() {
   doorkit::SetLineOpener(nullptr);
   doorkit::Session() = doorkit::DoorSession{};
   doorkit::LocalWriter().Reset();
+  doorkit::StatusLine() = doorkit::StatusLineState{};
   app::Flags() = app::AppFlags{};
   app::Settings() = app::ChatSettings{};
 }

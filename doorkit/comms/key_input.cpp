@@ -1,34 +1,158 @@
-// Key waits: local keys first, then the caller's line.
+// Key waits: local keys first, then the caller's line, with the watchdog blocking until the next
+// moment at which an idle period or the time limit can change.
 #include "doorkit/comms/key_input.hpp"
 
+#include <algorithm>
+
+#include "doorkit/comms/door_output.hpp"
+#include "doorkit/comms/number_text.hpp"
 #include "doorkit/comms/serial_port.hpp"
 #include "doorkit/comms/status_line.hpp"
+#include "doorkit/end_of_run.hpp"
 #include "doorkit/session/door_session.hpp"
+#include "doorkit/session/time_accounting.hpp"
+#include "doorkit/text.hpp"
 #include "platform/services.hpp"
+#include "platform/wakeup.hpp"
 
 namespace doorkit {
 
-uint8_t DoorGetKey() {
+namespace {
+
+constexpr std::string_view kCarrierLost = "Loss of Carrier Detected!  Returning to BBS!";
+constexpr std::string_view kKeyboardExpired = "Keyboard input time has expired!";
+constexpr std::string_view kTimeExpired = "Sorry, your time has expired!";
+constexpr int kIdlePeriodSeconds = 60;
+constexpr int kIdlePeriodsAllowed = 3;
+constexpr uint8_t kEsc = 0x1B;
+
+void ShowLocalScreen() {
   auto& p = platform::Current();
+  if (p.display) p.display->Flush(*p.console);
+}
+
+[[noreturn]] void EndCall(std::string_view message, bool pause) {
+  DoorGotoXY(1, 23);
+  DoorSetColour(14, 0);
+  DoorPrintLine("");
+  DoorPrintLine(message);
+  if (pause) {
+    ShowLocalScreen();
+    platform::Current().clock->Delay(1000);
+  }
+  EndRun(0);
+}
+
+// A SIGTERM ends the run at once and quietly; so does a hang-up of the sysop's terminal in a
+// local call. On a remote call the serial driver reports SIGHUP as carrier loss.
+void EndRunOnSignal() {
+  if (platform::TerminateReceived() || (LocalMode() && platform::HangupReceived())) EndRun(0);
+}
+
+int64_t SessionSecond() {
+  int64_t ms = SessionClockMs();
+  return ms / 1000 - (ms % 1000 < 0);
+}
+
+// The tick count as Clock::Ticks counts it, before it is cut to 16 bits.
+int64_t FullTicks(int64_t ms) {
+  return ms * 182 / 10000;
+}
+int64_t MsAtFullTick(int64_t tick) {
+  return (tick * 10000 + 181) / 182;
+}
+
+}  // namespace
+
+void DoorWaitForInput(std::optional<int64_t> deadlineMs) {
+  ShowLocalScreen();
+  platform::Current().clock->WaitForInput(deadlineMs);
+}
+
+uint8_t DoorGetKey() {
+  auto* keyboard = platform::Current().keyboard;
   for (;;) {
-    if (p.keyboard->KeyPressed()) {
-      uint8_t k = SysopKey();
-      if (k != 0) return k;
-      continue;
+    int64_t idleStart = SessionSecond();
+    DrawStatusLine(false);
+    int idlePeriods = 0;
+    if (!LocalMode() && !CarrierPresent()) EndCall(kCarrierLost, false);
+    for (;;) {
+      EndRunOnSignal();
+      int64_t now = SessionSecond();
+      if (now - idleStart > kIdlePeriodSeconds) {
+        DrawStatusLine(false);
+        idleStart = now;
+        if (++idlePeriods == kIdlePeriodsAllowed) EndCall(kKeyboardExpired, true);
+      }
+      if (MinutesLeft() < 1) EndCall(kTimeExpired, true);
+      if (keyboard->KeyPressed()) break;
+      if (!LocalMode() && RxReady()) return static_cast<uint8_t>(RxGet());
+      // Nothing can change before the idle period ends or the minutes used go up.
+      int64_t wakeAt = std::min((idleStart + kIdlePeriodSeconds + 1) * 1000, NextMinuteChangeMs());
+      DoorWaitForInput(MonotonicAtSessionClock(wakeAt));
     }
-    if (!LocalMode() && RxReady()) return static_cast<uint8_t>(RxGet());
-    if (p.display) p.display->Flush(*p.console);
-    p.clock->WaitForInput(std::nullopt);
+    uint8_t k = SysopKey();
+    if (k != 0) return k;
   }
 }
 
 bool DoorKeyWaiting() {
-  auto& p = platform::Current();
-  return p.keyboard->KeyPressed() || (!LocalMode() && RxReady());
+  return platform::Current().keyboard->KeyPressed() || (!LocalMode() && RxReady());
 }
 
-int16_t DoorReadNumber() { return 0; }
-int RemoteReadTimed(uint16_t) { return -1; }
-bool DetectAnsi() { return LocalMode(); }
+int16_t DoorReadNumber() {
+  Text text;
+  for (;;) {
+    uint8_t k = DoorGetKey();
+    if (k == '\r') break;
+    if (k == '\b') {
+      if (!text.empty()) {
+        text.pop_back();
+        DoorPrint("\b");
+      }
+      continue;
+    }
+    // A text holds 255 characters; keys beyond are not echoed, so screen and text agree.
+    if (text.size() >= 255) continue;
+    text += static_cast<char>(k);
+    DoorPrint(std::string_view(&text.back(), 1));
+  }
+  DoorPrintLine("");
+  return NumberTextToInt16(text);
+}
+
+int RemoteReadTimed(uint16_t seconds) {
+  auto* clock = platform::Current().clock;
+  // One second counts as 18 changes of the tick count.
+  int64_t ticksLeft = 18 * int64_t{seconds};
+  uint16_t lastTick = clock->Ticks();
+  for (;;) {
+    EndRunOnSignal();
+    if (!CarrierPresent()) EndRun(0);
+    if (RxReady()) return RxGet();
+    uint16_t tick = clock->Ticks();
+    if (tick != lastTick) {
+      ticksLeft -= static_cast<uint16_t>(tick - lastTick);
+      lastTick = tick;
+      if (ticksLeft <= 0) return -1;
+    }
+    int64_t nowMs = clock->MonotonicMs();
+    int64_t wakeAt = std::max(MsAtFullTick(FullTicks(nowMs) + ticksLeft), nowMs + 1);
+    DoorWaitForInput(wakeAt);
+  }
+}
+
+bool DetectAnsi() {
+  if (LocalMode()) return true;
+  while (CarrierPresent() && RxReady()) RxGet();
+  Text query = "\x1b[6n";
+  for (int i = 0; i < 4; ++i) query += "\b \b";
+  DoorPrint(query);
+  int first = RemoteReadTimed(Session().baudRate < 2400 ? 6 : 3);
+  if (first != kEsc) return false;
+  while (CarrierPresent() && RemoteReadTimed(1) != -1) {
+  }
+  return true;
+}
 
 }  // namespace doorkit

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 namespace doorkit {
@@ -10,9 +11,14 @@ namespace doorkit {
 // loss, an idle keyboard or expired time.
 uint8_t DoorGetKey();
 bool DoorKeyWaiting();
+// A number typed and ended by Enter; text that is not a number gives 0.
 int16_t DoorReadNumber();
 // The next received byte, or -1 when the seconds run out.
 int RemoteReadTimed(uint16_t seconds);
 bool DetectAnsi();
+
+// Shows the local screen and blocks until a key or a received byte may be waiting, or until the
+// monotonic deadline; for loops of their own that poll for either side's input.
+void DoorWaitForInput(std::optional<int64_t> deadlineMs);
 
 }  // namespace doorkit

@@ -1,21 +1,149 @@
-// Status line and hot keys.
+// The status line in its two views, the sysop's hot keys, and the local cursor's shape.
 #include "doorkit/comms/status_line.hpp"
 
+#include <string>
+#include <string_view>
+
+#include "doorkit/comms/chat_mode.hpp"
+#include "doorkit/comms/drop_to_dos.hpp"
+#include "doorkit/end_of_run.hpp"
+#include "doorkit/session/door_session.hpp"
+#include "doorkit/session/time_accounting.hpp"
+#include "doorkit/text.hpp"
+#include "platform/keyboard.hpp"
 #include "platform/services.hpp"
 
 namespace doorkit {
 
-void DrawStatusLine(bool) {}
+namespace {
+
+constexpr uint8_t kStatusAttr = 0x70;
+constexpr int kStatusTop = 24;
+constexpr int kStatusBottom = 25;
+
+// Right-aligned in three columns; wider numbers keep all their digits.
+std::string Width3(int value) {
+  std::string s = std::to_string(value);
+  if (s.size() < 3) s.insert(0, 3 - s.size(), ' ');
+  return s;
+}
+
+// Writes text at a column and row of the status window. Nothing is written past column 80: a
+// long name would wrap into row 2, and a write into the last cell would scroll both rows.
+void PutText(platform::Console& console, int x, int y, std::string_view text) {
+  if (x < 1 || text.empty()) return;
+  console.GotoXY(x, y);
+  int room = platform::kScreenColumns - x + 1;
+  if (static_cast<int>(text.size()) > room) text = text.substr(0, room);
+  if (static_cast<int>(text.size()) < room) {
+    console.Write(text);
+    return;
+  }
+  console.Write(text.substr(0, text.size() - 1));
+  // The last column is stored straight into the screen memory, as the cursor must not wrap.
+  auto& cells = console.MutableCells();
+  int offset = ((kStatusTop + y - 2) * platform::kScreenColumns + platform::kScreenColumns - 1) * 2;
+  cells[offset] = static_cast<uint8_t>(text.back());
+  cells[offset + 1] = console.TextAttr();
+}
+
+void DrawCallerDetails(platform::Console& console) {
+  const DoorSession& s = Session();
+  int used = MinutesUsed();
+  PutText(console, 2, 1, s.userName + " ");
+  PutText(console, 66, 1, "Time On  : " + Width3(used));
+  PutText(console, 2, 2, "Security Level: " + std::to_string(s.securityLevel));
+  PutText(console, 33, 2, "[HOME] For Help");
+  std::string connection = LocalMode() ? "(LOCAL)" : "(" + std::to_string(s.baudRate) + ")";
+  PutText(console, 55 - static_cast<int>(connection.size()) / 2, 2, connection);
+  PutText(console, 66, 2, "Time Left :" + Width3(s.timeLimit - used));
+}
+
+void DrawHotKeyLegend(platform::Console& console) {
+  PutText(console, 2, 1, "[F6] Take 5 Minutes");
+  PutText(console, 30, 1, "[ALT]+[D] Drop To DOS");
+  PutText(console, 65, 1, "[F9] Quit Door");
+  PutText(console, 2, 2, "[F7] Give 5 Minutes");
+  PutText(console, 30, 2, "[F10] Chat Mode");
+}
+
+void ChangeTimeLimit(int minutes) {
+  Session().timeLimit = static_cast<int16_t>(Session().timeLimit + minutes);
+  DrawStatusLine(false);
+}
+
+// Reads the cursor's shape the first time it is needed, and never again.
+uint16_t SavedCursorShape() {
+  StatusLineState& state = StatusLine();
+  if (state.savedCursorShape == kCursorShapeNotRead) {
+    state.savedCursorShape = platform::Current().console->CursorShape();
+  }
+  return state.savedCursorShape;
+}
+
+}  // namespace
+
+StatusLineState& StatusLine() {
+  static StatusLineState state;
+  return state;
+}
+
+void DrawStatusLine(bool clear) {
+  platform::Console& console = *platform::Current().console;
+  HideCursor();
+  int x = console.WhereX();
+  int y = console.WhereY();
+  uint8_t attr = console.TextAttr();
+  console.SetWindow(1, kStatusTop, platform::kScreenColumns, kStatusBottom);
+  console.SetTextAttr(kStatusAttr);
+  if (clear) console.ClearWindow();
+  if (StatusLine().statusHelpShown) {
+    DrawHotKeyLegend(console);
+  } else {
+    DrawCallerDetails(console);
+  }
+  console.SetWindow(1, 1, platform::kScreenColumns, kStatusTop - 1);
+  console.GotoXY(x, y);
+  console.SetTextAttr(attr);
+  ShowCursor();
+}
 
 uint8_t SysopKey() {
   auto* keys = platform::Current().keyboard;
   uint8_t k = keys->ReadKey();
   if (k != 0) return k;
-  keys->ReadKey();
+  switch (keys->ReadKey()) {
+    case platform::scan::kF6:
+      ChangeTimeLimit(-5);
+      break;
+    case platform::scan::kF7:
+      ChangeTimeLimit(5);
+      break;
+    case platform::scan::kF9:
+      EndRun(0);
+    case platform::scan::kF10:
+      if (!ChatActive()) ChatMode();
+      break;
+    case platform::scan::kHome:
+      StatusLine().statusHelpShown = !StatusLine().statusHelpShown;
+      DrawStatusLine(true);
+      break;
+    case platform::scan::kAltD:
+      DropToDos();
+      break;
+    default:
+      break;
+  }
   return 0;
 }
 
-void HideCursor() {}
-void ShowCursor() {}
+void HideCursor() {
+  SavedCursorShape();
+  platform::Current().console->SetCursorShape(platform::kCursorHidden);
+}
+
+void ShowCursor() {
+  platform::Current().console->SetCursorShape(SavedCursorShape());
+}
 
 }  // namespace doorkit

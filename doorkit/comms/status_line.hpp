@@ -5,6 +5,16 @@
 
 namespace doorkit {
 
+inline constexpr uint16_t kCursorShapeNotRead = 0xFFFF;
+
+struct StatusLineState {
+  bool statusHelpShown = false;  // the hot-key legend instead of the caller's details
+  uint16_t savedCursorShape = kCursorShapeNotRead;
+};
+
+// The one status line of the run.
+StatusLineState& StatusLine();
+
 void DrawStatusLine(bool clear);
 // Reads one local key: an ordinary key is returned, an extended key is served and gives 0.
 uint8_t SysopKey();

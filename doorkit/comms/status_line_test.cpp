@@ -1,0 +1,142 @@
+// The status line's cells in both views, the hot keys that change it, and the cursor's shape.
+#include "doorkit/comms/status_line.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "doorkit/comms/key_input.hpp"
+#include "doorkit/session/door_session.hpp"
+#include "platform/keyboard.hpp"
+#include "test_support/door_fixture.hpp"
+
+namespace doorkit {
+namespace {
+
+struct Placed {
+  int column;
+  std::string text;
+};
+
+// An 80-column row holding the texts at their columns.
+std::string RowOf(std::initializer_list<Placed> texts) {
+  std::string row(80, ' ');
+  for (const Placed& p : texts) row.replace(p.column - 1, p.text.size(), p.text);
+  return row;
+}
+
+class StatusLineTest : public test_support::DoorTest {
+ protected:
+  void SetUp() override {
+    DoorTest::SetUp();
+    Session().userName = "Ada Lovelace";
+    Session().securityLevel = 110;
+  }
+
+  void ExpectStatusAttribute() {
+    for (int y = 24; y <= 25; ++y) {
+      for (int x = 1; x <= 80; ++x) ASSERT_EQ(fake.console.AttrAt(x, y), 0x70) << x << "," << y;
+    }
+  }
+};
+
+TEST_F(StatusLineTest, CallersDetails) {
+  struct Case {
+    int32_t baud;
+    int16_t timeLimit;
+    int64_t afterMs;
+    std::string timeOn, timeLeft;
+    Placed connection;
+  } cases[] = {
+      {0, 60, 0, "  0", " 60", {52, "(LOCAL)"}},
+      {2400, 60, 150'000, "  2", " 58", {52, "(2400)"}},
+      {115200, 60, 0, "  0", " 60", {51, "(115200)"}},
+      {2400, 300, 100 * 60'000, "100", "200", {52, "(2400)"}},
+      {2400, -7, 0, "  0", " -7", {52, "(2400)"}},
+      {2400, 5, 125 * 60'000, "125", "-120", {52, "(2400)"}},  // ends in the last cell
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.connection.text + " " + c.timeLeft);
+    SetUp();  // a fresh session; the fake clock runs on
+    if (c.baud != 0) StartRemote(c.baud);
+    Session().timeLimit = c.timeLimit;
+    Session().startMonotonicMs = fake.MonotonicMs();
+    fake.Advance(c.afterMs);
+    DrawStatusLine(true);
+    EXPECT_EQ(Row(24), RowOf({{2, "Ada Lovelace "}, {66, "Time On  : " + c.timeOn}}));
+    EXPECT_EQ(Row(25), RowOf({{2, "Security Level: 110"},
+                              {33, "[HOME] For Help"},
+                              c.connection,
+                              {66, "Time Left :" + c.timeLeft}}));
+    ExpectStatusAttribute();
+    EXPECT_EQ(Sent(), "");  // the caller never sees it
+  }
+}
+
+TEST_F(StatusLineTest, HomeSwitchesToTheLegendAndBackClearingEachTime) {
+  const std::string legend1 =
+      RowOf({{2, "[F6] Take 5 Minutes"}, {30, "[ALT]+[D] Drop To DOS"}, {65, "[F9] Quit Door"}});
+  const std::string legend2 = RowOf({{2, "[F7] Give 5 Minutes"}, {30, "[F10] Chat Mode"}});
+  DrawStatusLine(true);
+  std::string details24 = Row(24), details25 = Row(25);
+
+  fake.PressExtended(platform::scan::kHome);
+  fake.TypeLocal("x");
+  EXPECT_EQ(DoorGetKey(), 'x');
+  EXPECT_TRUE(StatusLine().statusHelpShown);
+  EXPECT_EQ(Row(24), legend1);
+  EXPECT_EQ(Row(25), legend2);
+  ExpectStatusAttribute();
+
+  fake.PressExtended(platform::scan::kHome);
+  fake.TypeLocal("y");
+  EXPECT_EQ(DoorGetKey(), 'y');
+  EXPECT_EQ(Row(24), details24);
+  EXPECT_EQ(Row(25), details25);
+}
+
+TEST_F(StatusLineTest, F6AndF7MoveTheLimitByFiveWithoutBounds) {
+  Session().timeLimit = 3;
+  fake.PressExtended(platform::scan::kF7);
+  fake.PressExtended(platform::scan::kF7);
+  fake.PressExtended(platform::scan::kF6);
+  fake.TypeLocal("k");
+  EXPECT_EQ(DoorGetKey(), 'k');
+  EXPECT_EQ(Session().timeLimit, 8);
+  EXPECT_EQ(Row(25).substr(65, 14), "Time Left :  8");
+}
+
+TEST_F(StatusLineTest, DrawingLeavesTheDoorsWindowCursorAndColour) {
+  fake.console.GotoXY(10, 5);
+  fake.console.SetTextAttr(0x1E);
+  fake.console.SetCursorShape(0x0D0E);
+  DrawStatusLine(true);
+  EXPECT_EQ(fake.console.WindowTop(), 1);
+  EXPECT_EQ(fake.console.WindowBottom(), 23);
+  EXPECT_EQ(fake.console.WhereX(), 10);
+  EXPECT_EQ(fake.console.WhereY(), 5);
+  EXPECT_EQ(fake.console.TextAttr(), 0x1E);
+  EXPECT_EQ(fake.console.CursorShape(), 0x0D0E);
+}
+
+TEST_F(StatusLineTest, TheCursorShapeIsReadOnceAndGivenBack) {
+  fake.console.SetCursorShape(0x0D0E);
+  HideCursor();
+  EXPECT_EQ(fake.console.CursorShape(), 0x2000);
+  ShowCursor();
+  EXPECT_EQ(fake.console.CursorShape(), 0x0D0E);
+  fake.console.SetCursorShape(0x0001);  // as a shell might leave it
+  ShowCursor();
+  EXPECT_EQ(fake.console.CursorShape(), 0x0D0E);
+}
+
+TEST_F(StatusLineTest, ALongNameStaysOnItsRow) {
+  Session().userName = std::string(100, 'N');
+  DrawStatusLine(true);
+  EXPECT_EQ(Row(24).substr(1, 64), std::string(64, 'N'));
+  EXPECT_EQ(Row(24).substr(65), "Time On  :   0N");
+  EXPECT_EQ(Row(25).substr(1, 19), "Security Level: 110");
+}
+
+}  // namespace
+}  // namespace doorkit
