@@ -151,11 +151,7 @@ class Parser {
   }
 
   void CheckMode() {
-    if (cl_.mode == ProgramMode::Run) {
-      if (cl_.positional.empty()) return;  // start-up reports the missing configuration
-      if (cl_.stdio && cl_.socketFd) Fail("--stdio and --socket cannot both be the caller's line");
-      return;
-    }
+    if (cl_.mode == ProgramMode::Run) return;  // start-up reports a missing configuration
     if (cl_.mode != ProgramMode::Help && cl_.mode != ProgramMode::Version &&
         !cl_.positional.empty()) {
       Fail(modeName_ + " takes no configuration file ('" + cl_.positional[0] + "')");

@@ -137,6 +137,13 @@ class SessionTest : public test_support::DoorTest {
     return lines;
   }
 
+  // The whole screen as one text, so that a message wrapped over two rows reads whole.
+  std::string ScreenText() const {
+    std::string text;
+    for (int y = 1; y <= 25; ++y) text += Row(y);
+    return text;
+  }
+
   // Runs a drop-file reader on the directory; gives the message it ended with, or "" when it
   // returned.
   std::string ReadDropFile(void (*reader)(), const std::string& directory) {

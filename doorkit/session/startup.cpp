@@ -9,6 +9,7 @@
 #include "doorkit/session/line_choice.hpp"
 #include "doorkit/session/startup_messages.hpp"
 #include "doorkit/session/text_file_reader.hpp"
+#include "doorkit/session/time_accounting.hpp"
 #include "platform/services.hpp"
 
 namespace doorkit {
@@ -45,21 +46,15 @@ void DoorKitStartup(const CommandLine& commandLine) {
   OpenCallerLine(commandLine, LocalLogonRequested(params));
   PortConfigure(s.lockedPortRate != 0 ? s.lockedPortRate : s.baudRate, 8, 0, 1);
 
-  platform::Services& p = platform::Current();
-  platform::TimeOfDay now = p.clock->Now();
-  s.startTime = {now.hour, now.minute, now.second};
-  s.startMonotonicMs = p.clock->MonotonicMs();
-  s.startMillisecond = static_cast<int16_t>(now.hundredth * 10);
+  // The session clock counts from here.
+  StartSessionClock();
 
+  platform::Services& p = platform::Current();
   p.console->SetTextAttr(7);
   p.console->SetWindow(1, 1, 80, 25);
   p.console->ClearWindow();
   p.console->SetWindow(1, 1, 80, 23);
   DrawStatusLine(true);
-}
-
-void DoorKitStartup(int argc, char** argv) {
-  DoorKitStartup(ParseCommandLine(argc, argv));
 }
 
 void DoorKitShutdown() {

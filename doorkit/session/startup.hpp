@@ -9,8 +9,6 @@ namespace doorkit {
 // caller's line as the options say, starts the clock and lays out the local screen; or ends the
 // run after a message.
 void DoorKitStartup(const CommandLine& commandLine);
-// The same from the program's own arguments.
-void DoorKitStartup(int argc, char** argv);
 // The end-of-run handler: runs once however the run ends, and not at all before start-up.
 void DoorKitShutdown();
 

@@ -1,0 +1,100 @@
+// The command line: options out first, positional parameters kept, errors with a hint.
+#include "doorkit/session/command_line.hpp"
+
+#include <gtest/gtest.h>
+
+namespace doorkit {
+namespace {
+
+TEST(CommandLine, OptionsComeOutAndPositionalsStay) {
+  CommandLine cl = ParseCommandLine(std::vector<std::string>{
+      "--stdio", "door.cfg", "--com2=/dev/ttyUSB0", "/L", "--speaker=none", "--utf8", "--telnet",
+      "--local-console=none", "--notify=/usr/bin/page", "--socket=5", "--connect=localhost:2323"});
+  EXPECT_EQ(cl.error, "");
+  EXPECT_EQ(cl.mode, ProgramMode::Run);
+  EXPECT_EQ(cl.positional, (std::vector<std::string>{"door.cfg", "/L"}));
+  EXPECT_EQ(cl.comDevice[1], "/dev/ttyUSB0");
+  EXPECT_TRUE(cl.stdio && cl.utf8 && cl.telnet && cl.localConsoleNone);
+  EXPECT_EQ(cl.speaker, SpeakerChoice::None);
+  EXPECT_EQ(cl.notifyProgram, "/usr/bin/page");
+  EXPECT_EQ(cl.socketFd, 5);
+  EXPECT_EQ(cl.connect, "localhost:2323");
+  EXPECT_EQ(ComDevicePath(cl, 2), "/dev/ttyUSB0");
+  EXPECT_EQ(ComDevicePath(cl, 1), "/dev/ttyS0");
+  EXPECT_EQ(ComDevicePath(cl, 4), "/dev/ttyS3");
+}
+
+TEST(CommandLine, NegativeNumbersAndDoubleDashArePositional) {
+  EXPECT_EQ(ParseCommandLine(std::vector<std::string>{"door.cfg", "-1"}).positional,
+            (std::vector<std::string>{"door.cfg", "-1"}));
+  CommandLine cl = ParseCommandLine(std::vector<std::string>{"--", "--odd.cfg", "5"});
+  EXPECT_EQ(cl.error, "");
+  EXPECT_EQ(cl.positional, (std::vector<std::string>{"--odd.cfg", "5"}));
+}
+
+TEST(CommandLine, ToolModes) {
+  struct Case {
+    std::vector<std::string> args;
+    ProgramMode mode;
+    int tune;
+    std::string wav;
+    std::optional<int> node;
+  };
+  const std::vector<Case> cases = {
+      {{"--tunes"}, ProgramMode::Tunes, 0, "", std::nullopt},
+      {{"--tune", "26"}, ProgramMode::Tune, 26, "", std::nullopt},
+      {{"--tune=3"}, ProgramMode::Tune, 3, "", std::nullopt},
+      {{"--tune-wav", "7", "out.wav"}, ProgramMode::TuneWav, 7, "out.wav", std::nullopt},
+      {{"--attach"}, ProgramMode::Attach, 0, "", std::nullopt},
+      {{"--attach", "2"}, ProgramMode::Attach, 0, "", 2},
+      {{"--help"}, ProgramMode::Help, 0, "", std::nullopt},
+      {{"--version"}, ProgramMode::Version, 0, "", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0]);
+    CommandLine cl = ParseCommandLine(c.args);
+    EXPECT_EQ(cl.error, "");
+    EXPECT_EQ(cl.mode, c.mode);
+    EXPECT_EQ(cl.tuneNumber, c.tune);
+    EXPECT_EQ(cl.wavFile, c.wav);
+    EXPECT_EQ(cl.attachNode, c.node);
+    EXPECT_TRUE(cl.positional.empty());
+  }
+}
+
+TEST(CommandLine, MistakesAreErrorsNeverTheConfiguration) {
+  const std::vector<std::vector<std::string>> mistakes = {
+      {"--bogus", "door.cfg"},
+      {"-x"},
+      {"door.cfg", "--com5=/dev/ttyS4"},
+      {"door.cfg", "--com1="},
+      {"door.cfg", "--speaker=loud"},
+      {"door.cfg", "--local-console=tty"},
+      {"door.cfg", "--socket=three"},
+      {"door.cfg", "--stdio=yes"},
+      {"--tune"},
+      {"--tune", "27"},
+      {"--tune", "0"},
+      {"--tune-wav", "3"},
+      {"--attach", "x2"},
+      {"--tunes", "--version"},
+      {"--tunes", "door.cfg"},
+  };
+  for (const auto& args : mistakes) {
+    SCOPED_TRACE(args.back());
+    CommandLine cl = ParseCommandLine(args);
+    EXPECT_NE(cl.error, "");
+    EXPECT_EQ(cl.error.find('\n'), std::string::npos) << "one line";
+  }
+  EXPECT_EQ(ParseCommandLine(std::vector<std::string>{"--bogus", "door.cfg"}).error,
+            "unknown option '--bogus'");
+}
+
+TEST(CommandLine, FromArgv) {
+  char prog[] = "parleybox", cfg[] = "door.cfg", irq[] = "5";
+  char* argv[] = {prog, cfg, irq, nullptr};
+  EXPECT_EQ(ParseCommandLine(3, argv).positional, (std::vector<std::string>{"door.cfg", "5"}));
+}
+
+}  // namespace
+}  // namespace doorkit
