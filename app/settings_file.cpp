@@ -10,7 +10,8 @@ namespace app {
 
 namespace {
 
-static_assert(std::string_view(PARLEYBOX_DEFAULT_PASSWORD).size() <= kChatPasswordCapacity,
+constexpr std::string_view kDefaultPassword = PARLEYBOX_DEFAULT_PASSWORD;
+static_assert(kDefaultPassword.size() <= 10,
               "the default chat password must fit the 10-character field");
 
 using RecordBytes = std::array<uint8_t, kSettingsRecordSize>;
@@ -78,7 +79,8 @@ void LoadSettings() {
 
 void DefaultSettings() {
   ChatSettings defaults;
-  SetChatPassword(defaults, PARLEYBOX_DEFAULT_PASSWORD);
+  defaults.chatPassword[0] = static_cast<uint8_t>(kDefaultPassword.size());
+  std::copy(kDefaultPassword.begin(), kDefaultPassword.end(), defaults.chatPassword.begin() + 1);
   Settings() = defaults;
 }
 
@@ -100,18 +102,6 @@ void SaveSettings(const ChatSettings& record) {
   file.SeekRecord(0);
   file.WriteRecord(bytes.data());
   file.Close();
-}
-
-doorkit::Text ChatPasswordText(const ChatSettings& settings) {
-  int length = std::min<int>(settings.chatPassword[0], kChatPasswordCapacity);
-  return doorkit::Text(reinterpret_cast<const char*>(settings.chatPassword.data() + 1),
-                       static_cast<std::size_t>(length));
-}
-
-void SetChatPassword(ChatSettings& settings, std::string_view password) {
-  std::size_t length = std::min<std::size_t>(password.size(), kChatPasswordCapacity);
-  settings.chatPassword[0] = static_cast<uint8_t>(length);
-  std::copy_n(password.begin(), length, settings.chatPassword.begin() + 1);
 }
 
 }  // namespace app

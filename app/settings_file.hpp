@@ -5,8 +5,6 @@
 #include <cstdint>
 #include <string_view>
 
-#include "doorkit/text.hpp"
-
 namespace app {
 
 struct ChatSettings {
@@ -15,13 +13,13 @@ struct ChatSettings {
   int16_t minutesAllowed = 3;
   int16_t isOpen = 1;
   int16_t isRestricted = 0;
-  // Length byte, then 10 character bytes; only the first `length` count.
+  // Length byte, then 10 character bytes; only the first `length` count. The record keeps the
+  // byte as stored, even above 10; readers of the password clamp it to the field.
   std::array<uint8_t, 11> chatPassword{};
   bool operator==(const ChatSettings&) const = default;
 };
 
 inline constexpr int kSettingsRecordSize = 21;
-inline constexpr int kChatPasswordCapacity = 10;
 inline constexpr std::string_view kSettingsFileName = "PrlyBox.Dat";
 
 ChatSettings& Settings();
@@ -30,11 +28,5 @@ void LoadSettings();
 void DefaultSettings();
 void ReadSettingsRecord(int recordNumber, ChatSettings& destination);
 void SaveSettings(const ChatSettings& record);
-
-// The password as it counts. A length byte above 10 (only another tool writes one) counts as 10,
-// so nothing reads past the field; the byte itself is saved back as it was.
-doorkit::Text ChatPasswordText(const ChatSettings& settings);
-// Stores the first 10 characters; the bytes behind them keep what the field held.
-void SetChatPassword(ChatSettings& settings, std::string_view password);
 
 }  // namespace app
