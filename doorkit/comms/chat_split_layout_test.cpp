@@ -75,6 +75,9 @@ struct WrapCase {
   std::string row1, row2;
   int cursorColumn;  // on row 2
 };
+void PrintTo(const WrapCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class SplitWrapTest : public SplitChatTest, public ::testing::WithParamInterface<WrapCase> {};
 

@@ -1,0 +1,145 @@
+// The line layout: word wrap at column 80, both sides' special keys, the once-a-minute status
+// refresh, the silent end on carrier loss, and the end of the chat.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "doorkit/comms/chat_mode.hpp"
+#include "doorkit/comms/door_output.hpp"
+#include "doorkit/session/door_session.hpp"
+#include "test_support/door_fixture.hpp"
+#include "test_support/vterm_screen.hpp"
+
+namespace doorkit {
+namespace {
+
+std::string RowOf(const platform::Console& console, int y) {
+  std::string s;
+  for (int x = 1; x <= 80; ++x) s += static_cast<char>(console.CharAt(x, y));
+  s.erase(s.find_last_not_of(' ') + 1);
+  return s;
+}
+
+struct WrapCase {
+  const char* name;
+  std::string typed;
+  std::string row1, row2;
+};
+void PrintTo(const WrapCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class ChatTypeWrappedTest : public test_support::DoorTest,
+                            public ::testing::WithParamInterface<WrapCase> {};
+
+TEST_P(ChatTypeWrappedTest, WrapsTheLastWordOnBothScreens) {
+  const WrapCase& c = GetParam();
+  StartRemote();
+  Session().ansiEnabled = false;
+  for (char k : c.typed) ChatTypeWrapped(static_cast<uint8_t>(k));
+  EXPECT_EQ(RowTrimmed(1), c.row1);
+  EXPECT_EQ(RowTrimmed(2), c.row2);
+  EXPECT_EQ(RowTrimmed(3), "");
+#ifdef PARLEYBOX_HAVE_VTERM
+  test_support::VtermScreen terminal;
+  terminal.Feed(Sent());
+  EXPECT_EQ(test_support::CellDifferences(fake.console, terminal, 1, 3),
+            std::vector<std::string>{});
+  EXPECT_EQ(terminal.CursorRow(), fake.console.WhereY());
+#endif
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ChatTypeWrappedTest,
+    ::testing::Values(
+        WrapCase{"WordCarried", std::string(73, 'a') + " hello" + "x", std::string(73, 'a'),
+                 "hellox"},
+        WrapCase{"NoSpaceFillsColumn80", std::string(79, 'a') + "xy", std::string(79, 'a') + "x",
+                 "y"},
+        // A space in column 1 does not count.
+        WrapCase{"SpaceInColumn1", " " + std::string(78, 'a') + "xy",
+                 " " + std::string(78, 'a') + "x", "y"},
+        // Nothing to carry: the letter starts the next line, with no blank line between.
+        WrapCase{"SpaceInColumn79", std::string(78, 'a') + " x", std::string(78, 'a'), "x"}),
+    [](const ::testing::TestParamInfo<WrapCase>& info) { return info.param.name; });
+
+class LineChatTest : public test_support::DoorTest {
+ protected:
+  // A remote caller without ANSI whose terminal does not answer the query (3 s at 2400 bit/s).
+  void SetUp() override {
+    DoorTest::SetUp();
+    StartRemote(2400);
+    Session().ansiEnabled = false;
+  }
+  void LookAt(int64_t atMs) {
+    fake.At(atMs, [this, atMs] { seen[atMs] = fake.console; });
+  }
+  std::map<int64_t, platform::Console> seen;
+};
+
+TEST_F(LineChatTest, BothSidesTypeIntoOneRunningText) {
+  fake.TypeLocal("hi\r", 4000);
+  fake.At(4500, [this] { line->Receive("yo\x1bx\b"); });
+  fake.TypeLocal("ab\b", 5000);
+  LookAt(5500);
+  fake.TypeLocal("\x1b", 6000);
+  ChatMode();
+  const platform::Console& s = seen[5500];
+  EXPECT_EQ(RowOf(s, 2), "Chat mode entered..........");
+  EXPECT_EQ(RowOf(s, 4), "hi");
+  EXPECT_EQ(RowOf(s, 5), "");  // the sysop's Enter leaves a blank line
+  // The caller's ESC is shown, not obeyed; a BS erases on both screens.
+  EXPECT_EQ(RowOf(s, 6),
+            "yo\x1b"
+            "a");
+  std::string sent = Sent();
+  EXPECT_NE(sent.find("yo\x1bx\b \bab\b \b"), std::string::npos);
+  EXPECT_NE(sent.find("Chat mode ended.........."), std::string::npos);
+  EXPECT_FALSE(ChatActive());
+}
+
+TEST_F(LineChatTest, ACallersFormFeedClearsTheLocalWindow) {
+  fake.TypeLocal("before", 4000);
+  fake.At(4500, [this] { line->Receive("\fafter"); });
+  LookAt(5000);
+  fake.TypeLocal("\x1b", 6000);
+  ChatMode();
+  EXPECT_EQ(RowOf(seen[5000], 1), "after");
+  EXPECT_EQ(RowOf(seen[5000], 2), "");
+}
+
+TEST_F(LineChatTest, TheStatusLineIsRefreshedOnceAMinute) {
+  for (int64_t at : {30'000, 62'000, 124'000}) LookAt(at);
+  fake.TypeLocal("\x1b", 125'000);
+  ChatMode();
+  // Nothing else draws it during the chat: the first refresh comes after 60 s, the next after 122
+  // s.
+  EXPECT_EQ(RowOf(seen[30'000], 24), "");
+  EXPECT_EQ(RowOf(seen[62'000], 24).substr(65), "Time On  :   1");
+  EXPECT_EQ(RowOf(seen[124'000], 24).substr(65), "Time On  :   2");
+}
+
+TEST_F(LineChatTest, CarrierLossEndsTheRunSilently) {
+  fake.TypeLocal("hi", 4000);
+  fake.At(5000, [this] { line->carrier = false; });
+  EXPECT_EQ(ExpectRunEnds([] { ChatMode(); }), 0);
+  for (int y = 1; y <= 23; ++y) EXPECT_EQ(RowTrimmed(y).find("Carrier"), std::string::npos);
+  EXPECT_FALSE(ChatActive());
+}
+
+TEST_F(LineChatTest, TheEndShowsItsNoticeForASecondAndRepaintsTheScreenOfEntry) {
+  DoorPrint("at entry");
+  platform::Console atEntry = fake.console;
+  fake.TypeLocal("some words", 4000);
+  LookAt(5500);  // the notice is up while the door pauses
+  fake.TypeLocal("\x1b", 5000);
+  ChatMode();
+  EXPECT_EQ(fake.MonotonicMs(), 6000);
+  EXPECT_EQ(RowOf(seen[5500], 5), "Chat mode ended..........");
+  for (int y = 1; y <= 22; ++y) EXPECT_EQ(RowOf(fake.console, y), RowOf(atEntry, y)) << y;
+  std::string sent = Sent();
+  EXPECT_EQ(sent.find("\x1b["), sent.find("\x1b[6n"));  // the query is all of ANSI it gets
+}
+
+}  // namespace
+}  // namespace doorkit
