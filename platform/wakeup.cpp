@@ -13,12 +13,14 @@ namespace platform {
 namespace {
 
 int gPipe[2] = {-1, -1};
+int gEndPipe[2] = {-1, -1};
 volatile sig_atomic_t gHangup = 0;
 volatile sig_atomic_t gTerminate = 0;
 
 void EnsurePipe() {
   if (gPipe[0] >= 0) return;
   if (pipe2(gPipe, O_CLOEXEC | O_NONBLOCK) != 0) gPipe[0] = gPipe[1] = -1;
+  if (pipe2(gEndPipe, O_CLOEXEC | O_NONBLOCK) != 0) gEndPipe[0] = gEndPipe[1] = -1;
 }
 
 void OnSignal(int sig) {
@@ -28,6 +30,10 @@ void OnSignal(int sig) {
   if (gPipe[1] >= 0) {
     char c = 1;
     [[maybe_unused]] ssize_t n = write(gPipe[1], &c, 1);
+  }
+  if (gEndPipe[1] >= 0) {
+    char c = 1;
+    [[maybe_unused]] ssize_t n = write(gEndPipe[1], &c, 1);
   }
   errno = saved;
 }
@@ -46,8 +52,12 @@ void InstallSignalHandlers() {
   sigaction(SIGTERM, &sa, nullptr);
 }
 
-bool HangupReceived() { return gHangup != 0; }
-bool TerminateReceived() { return gTerminate != 0; }
+bool HangupReceived() {
+  return gHangup != 0;
+}
+bool TerminateReceived() {
+  return gTerminate != 0;
+}
 
 void NotifyInput() {
   EnsurePipe();
@@ -60,6 +70,11 @@ void NotifyInput() {
 int InputWakeFd() {
   EnsurePipe();
   return gPipe[0];
+}
+
+int EndSignalFd() {
+  EnsurePipe();
+  return gEndPipe[0];
 }
 
 void DrainInputWake() {

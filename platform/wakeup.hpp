@@ -15,4 +15,8 @@ void NotifyInput();
 int InputWakeFd();
 void DrainInputWake();
 
+// Readable from the first SIGHUP or SIGTERM on and never drained, so a thread blocked in poll on
+// the caller's line notices a hang-up or a request to stop.
+int EndSignalFd();
+
 }  // namespace platform

@@ -1,0 +1,258 @@
+// The driver over a real pty pair: the test holds the master as the caller's side, the door
+// opens the slave by name as its COM device.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "doorkit/comms/serial_port.hpp"
+#include "platform/tty_line_device.hpp"
+#include "platform/wakeup.hpp"
+#include "test_support/door_fixture.hpp"
+#include "test_support/in_child.hpp"
+
+namespace doorkit {
+namespace {
+
+void WriteAll(int fd, const std::string& bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+    if (n <= 0) return;
+    done += static_cast<size_t>(n);
+  }
+}
+
+// Bytes of every value but XON and XOFF, in a pattern that shows any loss or reordering.
+std::string Pattern(size_t size) {
+  std::string s(size, '\0');
+  for (size_t i = 0; i < size; ++i) {
+    uint8_t b = static_cast<uint8_t>(i * 131 + i / 251);
+    if (b == kXon || b == kXoff) ++b;
+    s[i] = static_cast<char>(b);
+  }
+  return s;
+}
+
+// Reads the ring as the main flow does: block on the wake-up pipe until something is stored.
+std::string ReadRing(size_t count, int timeoutMs = 10000) {
+  std::string got;
+  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (got.size() < count) {
+    platform::DrainInputWake();
+    while (got.size() < count && RxReady()) got += static_cast<char>(RxGet());
+    if (got.size() == count) break;
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                    end - std::chrono::steady_clock::now())
+                    .count();
+    if (left <= 0) break;
+    pollfd p = {platform::InputWakeFd(), POLLIN, 0};
+    poll(&p, 1, static_cast<int>(left));
+  }
+  return got;
+}
+
+// What the caller's side has received within the time.
+std::string ReadMaster(int fd, size_t count, int timeoutMs) {
+  std::string got;
+  char buf[4096];
+  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (got.size() < count) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                    end - std::chrono::steady_clock::now())
+                    .count();
+    pollfd p = {fd, POLLIN, 0};
+    if (left <= 0 || poll(&p, 1, static_cast<int>(left)) <= 0) break;
+    ssize_t n = read(fd, buf, std::min(sizeof buf, count - got.size()));
+    if (n <= 0) break;
+    got.append(buf, static_cast<size_t>(n));
+  }
+  return got;
+}
+
+class SerialLineTest : public test_support::DoorTest {
+ protected:
+  void SetUp() override {
+    DoorTest::SetUp();
+    int slave = -1;
+    ASSERT_EQ(openpty(&master_, &slave, nullptr, nullptr, nullptr), 0);
+    path_ = ttyname(slave);
+    close(slave);
+  }
+  void TearDown() override {
+    PortClose();
+    if (master_ >= 0) close(master_);
+    DoorTest::TearDown();
+  }
+  void OpenDoorSide() {
+    std::string path = path_;
+    SetLineOpener([path](int) {
+      std::string error;
+      return platform::OpenTtyLine(path, &error);
+    });
+    PortOpen(1);
+    ASSERT_TRUE(Port().open);
+    PortConfigure(38400, 8, 0, 1);
+  }
+  void HangUp() {
+    close(master_);
+    master_ = -1;
+  }
+
+  int master_ = -1;
+  std::string path_;
+};
+
+TEST_F(SerialLineTest, BytesArriveInOrderWithoutFlowBytesAcrossTheRingsWrap) {
+  OpenDoorSide();
+  std::string sent = Pattern(3000);
+  std::string with_flow;
+  for (size_t i = 0; i < sent.size(); ++i) {
+    with_flow += sent[i];
+    if (i % 97 == 0) with_flow += (i % 2 ? "\x11" : "\x13");
+  }
+  with_flow += "\x11";
+  std::thread caller([&] { WriteAll(master_, with_flow); });
+  std::string got = ReadRing(sent.size());
+  caller.join();
+  EXPECT_EQ(got, sent);
+  EXPECT_FALSE(RxReady());
+  EXPECT_FALSE(Port().held);
+  EXPECT_TRUE(CarrierPresent());
+}
+
+TEST_F(SerialLineTest, XoffHoldsSendingUntilXonOrAnotherByte) {
+  OpenDoorSide();
+  struct Case {
+    const char* release;
+    const char* reaches_ring;
+  };
+  for (Case c : {Case{"\x11", ""}, Case{"q", "q"}}) {
+    WriteAll(master_, "\x13");
+    for (int i = 0; i < 1000 && !Port().held; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(Port().held);
+    std::atomic<bool> sent{false};
+    std::thread door([&] {
+      TxPut('Z');
+      sent = true;
+    });
+    EXPECT_EQ(ReadMaster(master_, 1, 150), "");
+    EXPECT_FALSE(sent);
+    WriteAll(master_, c.release);
+    door.join();
+    EXPECT_EQ(ReadMaster(master_, 1, 5000), "Z");
+    EXPECT_EQ(ReadRing(strlen(c.reaches_ring), 1000), c.reaches_ring);
+  }
+}
+
+TEST_F(SerialLineTest, MebibyteBurstWhileTheDoorIsBusyArrivesWhole) {
+  OpenDoorSide();
+  const std::string burst = Pattern(1 << 20);
+  const std::string screen = Pattern(64 * 1024);
+  std::string caller_saw;
+  std::thread caller_out([&] { caller_saw = ReadMaster(master_, screen.size(), 20000); });
+  std::thread caller_in([&] { WriteAll(master_, burst); });
+  // The door writes a long screen and then sits in a delay, reading nothing.
+  for (size_t i = 0; i < screen.size() / 2; ++i) TxPut(static_cast<uint8_t>(screen[i]));
+  TxPutText(std::string_view(screen).substr(screen.size() / 2));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  std::string got = ReadRing(burst.size(), 30000);
+  caller_in.join();
+  caller_out.join();
+  EXPECT_EQ(caller_saw.size(), screen.size());
+  EXPECT_TRUE(caller_saw == screen);
+  ASSERT_EQ(got.size(), burst.size());
+  EXPECT_TRUE(got == burst);  // not EXPECT_EQ: a mebibyte in a failure message helps nobody
+}
+
+TEST_F(SerialLineTest, HangUpIsCarrierLossEvenInTheMiddleOfALongScreen) {
+  // In a child: a door that hangs here must fail the test, not stall it.
+  std::string result = test_support::InChild([this] {
+    platform::InstallSignalHandlers();
+    const std::string screen = Pattern(200 * 1024);
+    for (int round = 0; round < 40; ++round) {
+      int master = -1, slave = -1;
+      if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return 1;
+      std::string path = ttyname(slave);
+      close(slave);
+      SetLineOpener([path](int) {
+        std::string error;
+        return platform::OpenTtyLine(path, &error);
+      });
+      PortOpen(1);
+      if (!Port().open) return 2;
+      // The caller reads a varying part of the screen, then hangs up.
+      size_t before = static_cast<size_t>(round) * 4099 % 60000;
+      std::thread caller([&] {
+        ReadMaster(master, before, 10000);
+        close(master);
+      });
+      // Byte by byte, and as one text: neither may keep writing to a dead line.
+      if (round % 2 == 0) {
+        for (char ch : screen) TxPut(static_cast<uint8_t>(ch));
+      } else {
+        TxPutText(screen);
+      }
+      caller.join();
+      if (CarrierPresent()) return 3;
+      TxPut('x');  // returns at once on a line that is gone
+      PortClose();
+    }
+    // Held by XOFF, then hung up: the unbounded hold ends with the carrier.
+    int master = -1, slave = -1;
+    if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return 4;
+    std::string path = ttyname(slave);
+    close(slave);
+    SetLineOpener([path](int) {
+      std::string error;
+      return platform::OpenTtyLine(path, &error);
+    });
+    PortOpen(1);
+    if (!Port().open) return 5;
+    WriteAll(master, "\x13");
+    while (!Port().held) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::thread caller([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      close(master);
+    });
+    TxPut('x');
+    caller.join();
+    if (CarrierPresent()) return 6;
+    PortClose();
+    return 0;
+  });
+  EXPECT_EQ(result, "exit 0");
+}
+
+TEST_F(SerialLineTest, SighupIsCarrierLossAndEndsAHold) {
+  std::string result = test_support::InChild([this] {
+    platform::InstallSignalHandlers();
+    OpenDoorSide();
+    if (!CarrierPresent()) return 1;
+    WriteAll(master_, "\x13");
+    while (!Port().held) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::thread bbs([] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      kill(getpid(), SIGHUP);
+    });
+    TxPut('x');
+    bbs.join();
+    if (CarrierPresent()) return 2;
+    PortClose();
+    return 0;
+  });
+  EXPECT_EQ(result, "exit 0");
+}
+
+}  // namespace
+}  // namespace doorkit

@@ -1,0 +1,157 @@
+// The serial driver's rules on a fake line: rates, formats, flow-control bytes, the transmit
+// budget, and a remote call without a port.
+#include "doorkit/comms/serial_port.hpp"
+
+#include <gtest/gtest.h>
+
+#include "doorkit/comms/key_input.hpp"
+#include "doorkit/session/door_session.hpp"
+#include "test_support/door_fixture.hpp"
+
+namespace doorkit {
+namespace {
+
+using test_support::DoorTest;
+
+TEST(DivisorRate, FollowsThe115200Divisor) {
+  struct Case {
+    int32_t asked, rate;
+  };
+  const Case cases[] = {
+      {2400, 2400},    {300, 300},     {115200, 115200}, {57600, 57600},  {14400, 14400},
+      {28800, 28800},  {33600, 38400}, {12000, 12800},   {64000, 115200}, {110, 110},
+      {0, 0},          {-5, 0},        {1, 2},  // divisor 115200 keeps its low 16 bits, 49664
+      {230400, 230400}                          // divisor 0: passed on for the device's next rate
+  };
+  for (const Case& c : cases) EXPECT_EQ(DivisorRate(c.asked), c.rate) << c.asked;
+}
+
+TEST(FifoControl, TriggerLevels) {
+  EXPECT_EQ(FifoControlFor(1), 0x01);
+  EXPECT_EQ(FifoControlFor(4), 0x41);
+  EXPECT_EQ(FifoControlFor(8), 0x81);
+  EXPECT_EQ(FifoControlFor(14), 0xC1);
+  EXPECT_EQ(FifoControlFor(0), 0x00);
+  EXPECT_EQ(FifoControlFor(13), 0x00);
+}
+
+class SerialPortTest : public DoorTest {};
+
+TEST_F(SerialPortTest, ConfigureTakesRateAndOnlyFormatsInRange) {
+  StartRemote(2400);
+  PortConfigure(19200, 8, 0, 1);
+  EXPECT_EQ(line->configuredRate, 19200);
+  EXPECT_EQ(line->format, (std::vector<int>{8, 0, 1}));
+  PortSetFormat(7, 1, 2);
+  EXPECT_EQ(line->format, (std::vector<int>{7, 1, 2}));
+  EXPECT_EQ(line->configuredRate, 19200);
+  for (auto [d, p, s] :
+       {std::tuple{4, 0, 1}, {9, 0, 1}, {8, 3, 1}, {8, -1, 1}, {8, 0, 0}, {8, 0, 3}})
+    PortSetFormat(static_cast<int16_t>(d), static_cast<int16_t>(p), static_cast<int16_t>(s));
+  EXPECT_EQ(line->format, (std::vector<int>{7, 1, 2}));
+  PortSetRate(0);
+  EXPECT_EQ(line->configuredRate, 19200);
+  PortSetRate(14400);
+  EXPECT_EQ(line->configuredRate, 14400);
+}
+
+TEST_F(SerialPortTest, FlowBytesNeverReachTheRingAndSetHeld) {
+  StartRemote();
+  line->Receive("a\x13");
+  EXPECT_TRUE(Port().held);
+  line->Receive("b");  // any other byte releases
+  EXPECT_FALSE(Port().held);
+  line->Receive(
+      "\x13\x11"
+      "c");
+  EXPECT_FALSE(Port().held);
+  std::string got;
+  while (RxReady()) got += static_cast<char>(RxGet());
+  EXPECT_EQ(got, "abc");
+  EXPECT_EQ(RxGet(), 0xFFFF);
+}
+
+// A line whose writes never get through, recording each deadline.
+class StuckLine final : public platform::LineDevice {
+ public:
+  void Configure(int32_t, int, int, int) override {}
+  void StartReceiver(std::function<void(uint8_t)>) override {}
+  platform::WriteResult Write(uint8_t, int64_t deadlineMs) override {
+    deadlines.push_back(deadlineMs);
+    return carrier ? platform::WriteResult::kTimedOut : platform::WriteResult::kLineGone;
+  }
+  bool Carrier() override { return carrier; }
+  bool ClearToSend() override { return false; }
+  void Close() override {}
+  std::vector<int64_t> deadlines;
+  bool carrier = true;
+};
+
+TEST_F(SerialPortTest, TxPutGivesUpAfterTheBudgetAndNotAtAllWithoutCarrier) {
+  StuckLine* stuck = nullptr;
+  SetLineOpener([&](int) {
+    auto d = std::make_unique<StuckLine>();
+    stuck = d.get();
+    return d;
+  });
+  PortOpen(2);
+  ASSERT_TRUE(Port().open);
+  fake.Advance(5000);
+  TxPut('x');
+  ASSERT_EQ(stuck->deadlines.size(), 1u);
+  EXPECT_EQ(stuck->deadlines[0], 5000 + 118681);
+  // Text: each byte that times out is dropped with a budget of its own.
+  TxPutText("abc");
+  EXPECT_EQ(stuck->deadlines.size(), 4u);
+  stuck->carrier = false;
+  TxPut('y');
+  TxPutText("abc");
+  EXPECT_EQ(stuck->deadlines.size(), 4u);
+}
+
+TEST_F(SerialPortTest, TxPutTextSendsEveryByteInOrder) {
+  StartRemote();
+  TxPutText(std::string_view("a\0b\xff", 4));
+  TxPut('c');
+  EXPECT_EQ(Sent(), std::string("a\0b\xff"
+                                "c",
+                                5));
+}
+
+TEST_F(SerialPortTest, PortOutsideOneToFourStaysClosedAndIsNoCarrier) {
+  bool asked = false;
+  SetLineOpener([&](int) {
+    asked = true;
+    return std::make_unique<test_support::FakeLine>();
+  });
+  for (int16_t com : {0, 5, -1}) PortOpen(com);
+  EXPECT_FALSE(asked);
+  EXPECT_FALSE(Port().open);
+  EXPECT_FALSE(CarrierPresent());
+  EXPECT_FALSE(RxReady());
+  TxPut('x');  // nothing to send it to, and nothing to wait for
+  PortClose();
+  PortConfigure(2400, 8, 0, 1);
+
+  // A remote call left without a port ends at its first key wait, as a lost carrier.
+  Session().baudRate = 2400;
+  EXPECT_EQ(ExpectRunEnds([] { DoorGetKey(); }), 0);
+  std::string screen;
+  for (int y = 1; y <= 23; ++y) screen += Row(y);
+  EXPECT_NE(screen.find("Loss of Carrier Detected!"), std::string::npos);
+}
+
+TEST_F(SerialPortTest, RefusedDeviceLeavesThePortClosed) {
+  SetLineOpener([](int) { return std::unique_ptr<platform::LineDevice>(); });
+  PortOpen(1);
+  EXPECT_FALSE(Port().open);
+  StartRemote();
+  EXPECT_TRUE(Port().open);
+  PortOpen(1);  // already open: the same line stays
+  PortClose();
+  EXPECT_TRUE(line->closed);
+  PortClose();
+}
+
+}  // namespace
+}  // namespace doorkit
