@@ -1,0 +1,18 @@
+// The local speaker over the platform's.
+#include "doorkit/local_speaker.hpp"
+
+#include "platform/services.hpp"
+
+namespace doorkit {
+
+void LocalSound(int hz) {
+  platform::Speaker* speaker = platform::Current().speaker;
+  if (speaker != nullptr && hz > 18) speaker->Sound(hz);
+}
+
+void LocalNoSound() {
+  platform::Speaker* speaker = platform::Current().speaker;
+  if (speaker != nullptr) speaker->NoSound();
+}
+
+}  // namespace doorkit
