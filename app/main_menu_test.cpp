@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <string>
 
 #include "app/app_flags.hpp"
@@ -81,9 +82,13 @@ TEST_F(MainMenuTest, APlainCallPagesWithAReasonAndReturnsToTheMenu) {
   EXPECT_NE(sent.find("Reason for paging Sam Sysop"), std::string::npos);
   EXPECT_NE(sent.find("[ENTER] to return to Main Menu without paging.\r\n[*>> "),
             std::string::npos);
-  EXPECT_NE(sent.find("My modem is on fire\r\n\r\n\r\nPaging Sam Sysop\r\n\r\n\r\n"
-                      "[ ] Finished paging Sam Sysop...  Press a Key! [ ]"),
-            std::string::npos);
+  // The tune's bar in plain form: two line ends, then a dot per mark, while the speaker plays.
+  EXPECT_TRUE(std::regex_search(sent, std::regex("My modem is on fire\r\n\r\n\r\nPaging Sam Sysop"
+                                                 "\r\n\r\n\r\n\r\n\r\n\\.+\r\n\r\n"
+                                                 "\\[ \\] Finished paging Sam Sysop\\.\\.\\.  "
+                                                 "Press a Key! \\[ \\]")));
+  ASSERT_FALSE(fake.speaker.events.empty());
+  EXPECT_EQ(fake.speaker.events.back().hz, 0);
   EXPECT_EQ(sent.find("F10"), std::string::npos);
   EXPECT_EQ(sent.find("Reason :"), std::string::npos);
   EXPECT_NE(sent.find(menu + kPrompt + "\r\nQuit to BBS\r\n"), std::string::npos);
