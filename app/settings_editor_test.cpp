@@ -99,7 +99,9 @@ TEST_F(SettingsEditorTest, NumberFieldsClampAndSave) {
     EXPECT_EQ(AfterLabel(4), c.shown);
     ExpectLabel(c.newRow, c.next);
     EXPECT_EQ(AfterLabel(c.newRow), c.typed);
-    if (c.newRow == 6) EXPECT_EQ(RowTrimmed(5), "            Open or Close ParleyBox");
+    if (c.newRow == 6) {
+      EXPECT_EQ(RowTrimmed(5), "            Open or Close ParleyBox");
+    }
   }
 }
 
@@ -138,7 +140,9 @@ TEST_F(SettingsEditorTest, PasswordIsNormalisedAndNeverShown) {
     ExpectLabel(5, "                 Enter New Password ");
     std::string sent = Sent();
     EXPECT_EQ(sent.find(c.stored), std::string::npos) << "the stored password went out";
-    if (*c.typed) EXPECT_EQ(sent.find(std::string(c.typed, 3)), std::string::npos) << "echoed";
+    if (*c.typed) {
+      EXPECT_EQ(sent.find(std::string(c.typed, 3)), std::string::npos) << "echoed";
+    }
   }
 }
 
