@@ -33,7 +33,8 @@ class Console {
   uint8_t TextAttr() const { return attr_; }
   void SetTextAttr(uint8_t attr) { attr_ = attr; }
 
-  // Console write: CR, LF (scrolling in the window), BS (no erase), BEL; every other byte is a glyph.
+  // Console write: CR, LF (scrolling in the window), BS (no erase), BEL; every other byte is a
+  // glyph.
   void Write(uint8_t byte);
   void Write(std::string_view bytes);
 

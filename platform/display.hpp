@@ -8,8 +8,9 @@ class Console;
 class Display {
  public:
   virtual ~Display() = default;
-  // Shows the cells that changed since the last flush, the cursor and any bells.
-  virtual void Flush(const Console& console) = 0;
+  // Shows the cells that changed since the last flush, the cursor and any bells (which it takes
+  // from the console, hence not const).
+  virtual void Flush(Console& console) = 0;
   // Gives the terminal back in its normal mode (for the shell) and takes it again afterwards.
   virtual void Suspend() = 0;
   virtual void Resume() = 0;
@@ -21,7 +22,7 @@ class Display {
 
 class HeadlessDisplay final : public Display {
  public:
-  void Flush(const Console&) override {}
+  void Flush(Console&) override {}
   void Suspend() override {}
   void Resume() override {}
   void Invalidate() override {}

@@ -45,6 +45,10 @@ void VtermScreen::Feed(std::string_view cp437) {
   vterm_input_write(vt_, utf8.data(), utf8.size());
 }
 
+void VtermScreen::FeedUtf8(std::string_view utf8) {
+  vterm_input_write(vt_, utf8.data(), utf8.size());
+}
+
 uint8_t VtermScreen::CharAt(int x, int y) const {
   VTermScreenCell cell{};
   vterm_screen_get_cell(screen_, VTermPos{y - 1, x - 1}, &cell);

@@ -25,6 +25,8 @@ class VtermScreen {
 
   // CP437 bytes as the caller's line carries them; control bytes keep their meaning.
   void Feed(std::string_view cp437);
+  // UTF-8 as the sysop's terminal receives it.
+  void FeedUtf8(std::string_view utf8);
 
   // Cells are 1-based, column first. A cell libvterm never wrote reads as a space.
   uint8_t CharAt(int x, int y) const;
