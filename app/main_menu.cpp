@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "app/app_flags.hpp"
+#include "app/door_header.hpp"
 #include "app/paging.hpp"
 #include "app/prompt_helpers.hpp"
 #include "app/settings_editor.hpp"
@@ -20,9 +21,6 @@ namespace {
 
 constexpr std::string_view kPrompt = "                           Which : ";
 constexpr std::string_view kMenuIndent = "                       ";
-// The header's credit line: 30 characters, as on the exit screen.
-constexpr std::string_view kCreditLine = "Sysop pager and chat for Linux";
-static_assert(kCreditLine.size() == 30);
 // The picture's fields are 18 characters wide.
 constexpr std::size_t kPictureNameWidth = 18;
 
@@ -103,12 +101,7 @@ void MainMenu() {
 void DrawMainMenu() {
   const doorkit::DoorSession& session = doorkit::Session();
   ClearScreen();
-  SetMagenta();
-  Print("                 ParleyBox ");
-  SetLightMagenta();
-  Print("v1.2 ");
-  SetBlue();
-  PrintLn(kCreditLine);
+  PrintDoorHeader(17);
   if (session.ansiEnabled) {
     const bool privileged = Privileged();
     const Text sysop = session.sysopName.substr(0, kPictureNameWidth);

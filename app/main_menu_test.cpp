@@ -11,6 +11,7 @@
 #include "doorkit/session/door_session.hpp"
 #include "test_support/door_fixture.hpp"
 #include "test_support/temp_directory.hpp"
+#include "tunes/pictures.hpp"
 
 namespace app {
 namespace {
@@ -75,9 +76,9 @@ TEST_F(MainMenuTest, APlainCallPagesWithAReasonAndReturnsToTheMenu) {
   const std::string sent = Sent();
   const std::string menu = PlainMenu(false);
   EXPECT_EQ(Count(sent, menu), 2u);
-  EXPECT_NE(
-      sent.find("\f                 ParleyBox v1.2 Sysop pager and chat for Linux\r\n" + menu),
-      std::string::npos);
+  EXPECT_NE(sent.find("\f                 ParleyBox v1.2 " + std::string(tunes::kCreditLine) +
+                      "\r\n" + menu),
+            std::string::npos);
   EXPECT_NE(sent.find(menu + kPrompt + "\r\nChat with Sysop\r\n"), std::string::npos);
   EXPECT_NE(sent.find("Reason for paging Sam Sysop"), std::string::npos);
   EXPECT_NE(sent.find("[ENTER] to return to Main Menu without paging.\r\n[*>> "),
