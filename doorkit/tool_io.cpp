@@ -1,0 +1,37 @@
+// The sysop tools' output over the platform.
+#include "doorkit/tool_io.hpp"
+
+#include <cstring>
+
+#include "platform/cp437.hpp"
+#include "platform/file_access.hpp"
+#include "platform/standard_output.hpp"
+#include "platform/wav_file.hpp"
+
+namespace doorkit {
+
+bool ToolPrint(std::string_view cp437) {
+  std::string utf8;
+  utf8.reserve(cp437.size());
+  for (char c : cp437) {
+    auto b = static_cast<uint8_t>(c);
+    if (b < 0x80) {
+      utf8 += c;
+    } else {
+      platform::AppendUtf8(utf8, platform::kCp437ToUnicode[b]);
+    }
+  }
+  return platform::WriteStandardOutput(utf8);
+}
+
+void ToolError(std::string_view utf8) {
+  platform::WriteStandardError(utf8);
+}
+
+std::string ToolWriteWav(const std::string& path, const std::vector<int16_t>& samples,
+                         uint32_t sampleRate) {
+  int error = platform::WriteWavFile(path, samples, sampleRate);
+  return error == 0 ? std::string() : std::string(std::strerror(error));
+}
+
+}  // namespace doorkit

@@ -1,0 +1,16 @@
+// The speaker as a square wave on the sound card, through ALSA on a thread of its own.
+#pragma once
+
+#include <memory>
+
+#include "platform/speaker.hpp"
+
+namespace platform {
+
+// True when this build has the ALSA back end.
+bool AlsaSpeakerBuilt();
+
+// The default playback device, or nothing when it cannot be opened (or the build has no ALSA).
+std::unique_ptr<Speaker> OpenAlsaSpeaker();
+
+}  // namespace platform

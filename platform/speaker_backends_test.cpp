@@ -1,0 +1,76 @@
+// The speaker back ends: the factory's choices, and the PC speaker's device and tone events.
+#include <fcntl.h>
+#include <linux/input.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/pcspkr_speaker.hpp"
+#include "platform/speaker_factory.hpp"
+
+namespace platform {
+namespace {
+
+TEST(SpeakerFactoryTest, NoneIsSilentAutoAlwaysGivesOneUnknownGivesNothing) {
+  auto none = CreateSpeaker("none");
+  ASSERT_NE(none, nullptr);
+  EXPECT_NE(dynamic_cast<SilentSpeaker*>(none.get()), nullptr);
+  EXPECT_NE(CreateSpeaker("auto"), nullptr);
+  EXPECT_EQ(CreateSpeaker("beeper"), nullptr);
+  EXPECT_EQ(CreateSpeaker(""), nullptr);
+  EXPECT_EQ(CreateSpeaker("NONE"), nullptr);
+}
+
+class PcspkrTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = std::filesystem::temp_directory_path() /
+           ("pb_pcspkr_" + std::to_string(getpid()) + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::create_directories(dir_ / "by-path");
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+  std::filesystem::path dir_;
+};
+
+TEST_F(PcspkrTest, FindsTheByPathEntryThatNamesPcspkr) {
+  std::ofstream(dir_ / "by-path" / "pci-0000:00:14.0-usb-0:1:1.0-event-kbd");
+  EXPECT_EQ(FindPcspkrDevice(dir_.string()), std::nullopt);
+  std::ofstream(dir_ / "by-path" / "platform-pcspkr-event-spkr");
+  EXPECT_EQ(FindPcspkrDevice(dir_.string()),
+            (dir_ / "by-path" / "platform-pcspkr-event-spkr").string());
+}
+
+TEST_F(PcspkrTest, AnEventFileThatIsNoInputDeviceIsNotTheSpeaker) {
+  std::ofstream(dir_ / "event0") << "not a device";
+  EXPECT_EQ(FindPcspkrDevice(dir_.string()), std::nullopt);
+  EXPECT_EQ(PcspkrSpeaker::Open(dir_.string()), nullptr);
+  EXPECT_EQ(FindPcspkrDevice((dir_ / "missing").string()), std::nullopt);
+}
+
+TEST(PcspkrSpeakerTest, WritesToneEventsAndStopsWhenDestroyed) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  {
+    PcspkrSpeaker speaker(fds[1]);
+    speaker.Sound(440);
+    speaker.Sound(18);  // too low: changes nothing
+    speaker.NoSound();
+    speaker.Sound(1100);
+  }
+  std::vector<int> values;
+  input_event event{};
+  while (read(fds[0], &event, sizeof event) == static_cast<ssize_t>(sizeof event)) {
+    EXPECT_EQ(event.type, EV_SND);
+    EXPECT_EQ(event.code, SND_TONE);
+    values.push_back(event.value);
+  }
+  close(fds[0]);
+  EXPECT_EQ(values, (std::vector<int>{440, 0, 1100, 0}));
+}
+
+}  // namespace
+}  // namespace platform
