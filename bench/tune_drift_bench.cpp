@@ -1,0 +1,86 @@
+// How far a tune's measured end drifts from its scheduled end (the sum of its waits), played
+// locally on a silent speaker with the real monotonic clock and delays to absolute deadlines.
+#include <benchmark/benchmark.h>
+#include <time.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "platform/console.hpp"
+#include "platform/display.hpp"
+#include "platform/services.hpp"
+#include "platform/speaker.hpp"
+#include "tunes/tune_figures.hpp"
+#include "tunes/tune_player.hpp"
+#include "tunes/tune_table.hpp"
+
+namespace {
+
+int64_t MonotonicNs() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+// The door's clock in miniature: whole milliseconds of CLOCK_MONOTONIC, and sleeps to an
+// absolute deadline with clock_nanosleep.
+class BenchClock final : public platform::Clock {
+ public:
+  platform::TimeOfDay Now() override { return {}; }
+  int64_t MonotonicMs() override { return MonotonicNs() / 1000000; }
+  void SleepUntil(int64_t deadlineMs) override {
+    timespec deadline{static_cast<time_t>(deadlineMs / 1000),
+                      static_cast<long>(deadlineMs % 1000 * 1000000)};
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) == EINTR) {
+    }
+  }
+  void WaitForInput(std::optional<int64_t> deadlineMs) override {
+    if (deadlineMs) SleepUntil(*deadlineMs);
+  }
+};
+
+void BM_TuneDrift(benchmark::State& state) {
+  auto song = static_cast<int16_t>(state.range(0));
+  platform::Console console;
+  console.SetWindow(1, 1, 80, 23);
+  BenchClock clock;
+  platform::SilentSpeaker speaker;
+  platform::HeadlessDisplay display;
+  platform::Services services;
+  services.console = &console;
+  services.clock = &clock;
+  services.speaker = &speaker;
+  services.display = &display;
+  platform::Install(services);
+
+  const tunes::TuneFigures figures = tunes::ComputeTuneFigures(*tunes::TuneForSong(song));
+  double driftMs = 0;
+  double worstMs = -1e9;
+  for (auto _ : state) {
+    int64_t start = MonotonicNs();
+    tunes::PlayTune(song);
+    double measuredMs = static_cast<double>(MonotonicNs() - start) / 1e6;
+    double drift = measuredMs - static_cast<double>(figures.totalMs);
+    driftMs += drift;
+    worstMs = std::max(worstMs, drift);
+  }
+  platform::Install(platform::Services{});
+  state.counters["scheduled_ms"] = static_cast<double>(figures.totalMs);
+  state.counters["waits"] = figures.waits;
+  state.counters["drift_ms"] = driftMs / static_cast<double>(state.iterations());
+  state.counters["worst_drift_ms"] = worstMs;
+}
+
+// The tunes with the most waits: the siren (340 of 10-100 ms), the march of 25 ms warbles (324)
+// and the ticks of 100 ms (128).
+BENCHMARK(BM_TuneDrift)
+    ->Arg(2)
+    ->Arg(4)
+    ->Arg(9)
+    ->Iterations(2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();
