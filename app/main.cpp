@@ -1,1 +1,70 @@
-int main() { return 0; }
+// parleybox: the door for one caller, and the sysop's tools.
+#include <exception>
+#include <string>
+
+#include "app/door_main_flow.hpp"
+#include "app/tune_tools.hpp"
+#include "doorkit/end_of_run.hpp"
+#include "doorkit/program_host.hpp"
+#include "doorkit/session/command_line.hpp"
+#include "doorkit/session/startup.hpp"
+
+namespace {
+
+// The run ends in exactly one place: here, where the shutdown runs once and the terminal is
+// given back.
+int RunTheDoor(const doorkit::CommandLine& commandLine) {
+  doorkit::ProgramHost host(commandLine);
+  int exitCode = 0;
+  try {
+    app::RunDoor(commandLine);
+  } catch (const doorkit::RunEnded& end) {
+    exitCode = end.exitCode;
+  } catch (const std::exception& e) {
+    doorkit::DoorKitShutdown();
+    host.Restore();
+    doorkit::WriteStandardError(std::string("parleybox: internal error: ") + e.what() + "\n");
+    return 1;
+  }
+  doorkit::DoorKitShutdown();
+  host.Restore();
+  return exitCode;
+}
+
+int RunTuneTool(const doorkit::CommandLine& commandLine) {
+  doorkit::ProgramHost host(commandLine);
+  int result = app::PlayTuneTool(commandLine.tuneNumber);
+  host.Restore();
+  return result;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  doorkit::CommandLine commandLine = doorkit::ParseCommandLine(argc, argv);
+  if (!commandLine.error.empty()) {
+    doorkit::WriteStandardError("parleybox: " + commandLine.error + "\n" + doorkit::kUsageHint +
+                                "\n");
+    return 2;
+  }
+  switch (commandLine.mode) {
+    case doorkit::ProgramMode::Help:
+      doorkit::WriteStandardOutput(doorkit::UsageText());
+      return 0;
+    case doorkit::ProgramMode::Version:
+      doorkit::WriteStandardOutput("ParleyBox v1.2 (parleybox " PARLEYBOX_VERSION ")\n");
+      return 0;
+    case doorkit::ProgramMode::Tunes:
+      return app::ListTunes();
+    case doorkit::ProgramMode::Tune:
+      return RunTuneTool(commandLine);
+    case doorkit::ProgramMode::TuneWav:
+      return app::WriteTuneWav(commandLine.tuneNumber, commandLine.wavFile);
+    case doorkit::ProgramMode::Attach:
+      doorkit::WriteStandardError("parleybox: --attach is not available in this build\n");
+      return 2;
+    case doorkit::ProgramMode::Run:
+      break;
+  }
+  return RunTheDoor(commandLine);
+}

@@ -1,0 +1,38 @@
+// What a run of the program stands on: the Linux platform (the sysop's terminal or none, the
+// keyboard, the clock, the speaker) built from the command line and installed, and given back
+// at the end.
+#pragma once
+
+#include <memory>
+#include <string_view>
+
+#include "doorkit/session/command_line.hpp"
+
+namespace platform {
+class LinuxPlatform;
+class Speaker;
+}  // namespace platform
+
+namespace doorkit {
+
+class ProgramHost {
+ public:
+  explicit ProgramHost(const CommandLine& commandLine);
+  ~ProgramHost();
+  ProgramHost(const ProgramHost&) = delete;
+  ProgramHost& operator=(const ProgramHost&) = delete;
+
+  // Shows the local screen a last time and gives the sysop's terminal back in its normal mode.
+  void Restore();
+
+ private:
+  std::unique_ptr<platform::Speaker> speaker_;
+  std::unique_ptr<platform::LinuxPlatform> platform_;
+};
+
+// Text for the sysop outside the door's screens (usage, version, tool output, errors): UTF-8 on
+// standard output or standard error.
+void WriteStandardOutput(std::string_view text);
+void WriteStandardError(std::string_view text);
+
+}  // namespace doorkit
