@@ -71,24 +71,27 @@ bool FdLineDevice::Carrier() {
 
 void FdLineDevice::ReceiveLoop() {
   const int endFd = EndSignalFd();
-  bool watchEnd = endFd >= 0;
+  bool terminateSeen = false;
   for (;;) {
     pollfd fds[3] = {{inFd_, POLLIN, 0}, {stopFd_, POLLIN, 0}, {endFd, POLLIN, 0}};
-    int n = poll(fds, watchEnd ? 3 : 2, -1);
+    int n = poll(fds, endFd >= 0 ? 3 : 2, -1);
     if (n < 0) {
       if (errno == EINTR) continue;
       MarkGone();
       return;
     }
     if (fds[1].revents != 0) return;
-    if (watchEnd && fds[2].revents != 0) {
+    if (fds[2].revents != 0) {
+      DrainEndSignal();
       if (HangupReceived()) {
         MarkGone();
         return;
       }
-      // A SIGTERM: the end pipe stays readable, so stop watching it, and let waits look again.
-      watchEnd = false;
-      if (onEvent_) onEvent_();
+      // A SIGTERM: let a held transmitter look again, so the door can get to its end.
+      if (TerminateReceived() && !terminateSeen) {
+        terminateSeen = true;
+        if (onEvent_) onEvent_();
+      }
     }
     if (fds[0].revents != 0 && !ReadChunk(fds[0].revents)) return;
   }
@@ -133,16 +136,16 @@ WriteResult FdLineDevice::WriteSome(const uint8_t* bytes, size_t count, int64_t 
     }
     int64_t left = deadlineMs - NowMs();
     if (left <= 0) return WriteResult::kTimedOut;
-    // After a SIGTERM alone the end pipe stays readable; watching it then would spin.
-    bool watchEnd = endFd >= 0 && !TerminateReceived();
+    // The end pipe too: the receiver may be waiting for room in the ring, not watching.
     pollfd fds[3] = {{outFd_, POLLOUT, 0}, {goneFd_, POLLIN, 0}, {endFd, POLLIN, 0}};
-    int r = poll(fds, watchEnd ? 3 : 2, static_cast<int>(std::min<int64_t>(left, INT_MAX)));
+    int r = poll(fds, endFd >= 0 ? 3 : 2, static_cast<int>(std::min<int64_t>(left, INT_MAX)));
     if (r < 0 && errno != EINTR) {
       MarkGone();
       return WriteResult::kLineGone;
     }
     if (r <= 0) continue;
-    bool hangup = watchEnd && fds[2].revents != 0 && HangupReceived();
+    if (fds[2].revents != 0) DrainEndSignal();
+    bool hangup = HangupReceived();
     if (fds[1].revents != 0 || HungUp(fds[0].revents) || hangup) {
       MarkGone();
       return WriteResult::kLineGone;

@@ -77,6 +77,13 @@ int EndSignalFd() {
   return gEndPipe[0];
 }
 
+void DrainEndSignal() {
+  if (gEndPipe[0] < 0) return;
+  char buf[64];
+  while (read(gEndPipe[0], buf, sizeof buf) > 0) {
+  }
+}
+
 void DrainInputWake() {
   if (gPipe[0] < 0) return;
   char buf[64];

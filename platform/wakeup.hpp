@@ -15,8 +15,10 @@ void NotifyInput();
 int InputWakeFd();
 void DrainInputWake();
 
-// Readable from the first SIGHUP or SIGTERM on and never drained, so a thread blocked in poll on
-// the caller's line notices a hang-up or a request to stop.
+// Readable after a SIGHUP or SIGTERM, so a thread blocked in poll on the caller's line notices a
+// hang-up or a request to stop. A waiter reads it empty first and then tests the flags, so no
+// signal is missed and a stray byte costs one look.
 int EndSignalFd();
+void DrainEndSignal();
 
 }  // namespace platform

@@ -234,24 +234,27 @@ TEST_F(SerialLineTest, HangUpIsCarrierLossEvenInTheMiddleOfALongScreen) {
   EXPECT_EQ(result, "exit 0");
 }
 
-TEST_F(SerialLineTest, SighupIsCarrierLossAndEndsAHold) {
-  std::string result = test_support::InChild([this] {
-    platform::InstallSignalHandlers();
-    OpenDoorSide();
-    if (!CarrierPresent()) return 1;
-    WriteAll(master_, "\x13");
-    while (!Port().held) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    std::thread bbs([] {
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-      kill(getpid(), SIGHUP);
+TEST_F(SerialLineTest, SighupIsCarrierLossAndSigtermEndsAHold) {
+  for (int sig : {SIGHUP, SIGTERM}) {
+    std::string result = test_support::InChild([this, sig] {
+      platform::InstallSignalHandlers();
+      OpenDoorSide();
+      if (!CarrierPresent()) return 1;
+      WriteAll(master_, "\x13");
+      while (!Port().held) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      std::thread bbs([sig] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        kill(getpid(), sig);
+      });
+      TxPut('x');
+      bbs.join();
+      // A SIGTERM leaves the caller connected; the key wait then ends the door.
+      if (CarrierPresent() != (sig == SIGTERM)) return 2;
+      PortClose();
+      return 0;
     });
-    TxPut('x');
-    bbs.join();
-    if (CarrierPresent()) return 2;
-    PortClose();
-    return 0;
-  });
-  EXPECT_EQ(result, "exit 0");
+    EXPECT_EQ(result, "exit 0") << strsignal(sig);
+  }
 }
 
 }  // namespace

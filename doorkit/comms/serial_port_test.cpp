@@ -149,7 +149,8 @@ TEST_F(SerialPortTest, RefusedDeviceLeavesThePortClosed) {
   EXPECT_TRUE(Port().open);
   PortOpen(1);  // already open: the same line stays
   PortClose();
-  EXPECT_TRUE(line->closed);
+  EXPECT_FALSE(Port().open);
+  EXPECT_FALSE(Port().device);
   PortClose();
 }
 
