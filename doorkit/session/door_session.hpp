@@ -41,11 +41,15 @@ struct DoorSession {
   int64_t startMonotonicMs = 0;
   int16_t startMillisecond = 0;
   uint16_t videoSegment = 0xB800;
+  // DOOR32.SYS: how the BBS hands over the caller's line (0 local, 1 serial, 2 socket; -1 when
+  // the drop file does not say), and the descriptor that the door inherited for it.
+  int16_t commType = -1;
+  int32_t commHandle = -1;
 
   bool operator==(const DoorSession&) const = default;
 };
 
-enum class BbsType { Gap, Pcb, Sf, Rbbs, Wc, TriBbs, Wwiv };
+enum class BbsType { Gap, Pcb, Sf, Rbbs, Wc, TriBbs, Wwiv, Door32 };
 
 // The one session of the run.
 DoorSession& Session();

@@ -1,4 +1,4 @@
-// The seven drop-file readers: each fills the session from its BBS package's file in the
+// The drop-file readers: each fills the session from its BBS package's file in the
 // configured directory, or ends the run with its message.
 #pragma once
 
@@ -11,5 +11,6 @@ void ReadSfdoorsDat();
 void ReadPcboardSys();
 void ReadChainTxt();
 void ReadTribbsSys();
+void ReadDoor32Sys();
 
 }  // namespace doorkit
