@@ -27,7 +27,7 @@ constexpr BbsKeyword kBbsKeywords[] = {
     {"GAP", BbsType::Gap, ReadDoorSys},    {"PCB", BbsType::Pcb, ReadPcboardSys},
     {"SF", BbsType::Sf, ReadSfdoorsDat},   {"RBBS", BbsType::Rbbs, ReadDorinfo1Def},
     {"WC", BbsType::Wc, ReadCallinfoBbs},  {"TRIBBS", BbsType::TriBbs, ReadTribbsSys},
-    {"WWIV", BbsType::Wwiv, ReadChainTxt},
+    {"WWIV", BbsType::Wwiv, ReadChainTxt}, {"DOOR32", BbsType::Door32, ReadDoor32Sys},
 };
 
 // The name as typed; a DOS-style or wrongly cased name is looked up when that is not found.

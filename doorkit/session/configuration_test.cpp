@@ -109,9 +109,9 @@ TEST_F(ConfigurationTest, AnEmptyDirectoryIsTheRoot) {
 
 TEST_F(ConfigurationTest, EachKeywordChoosesItsReader) {
   const std::vector<std::pair<std::string, std::string>> types = {
-      {"GAP", "DOOR.SYS"},      {"pcb", "PCBOARD.SYS"}, {"Sf", "SFDOORS.DAT"},
-      {"RBBS", "DORINFO1.DEF"}, {"wc", "CALLINFO.BBS"}, {"TriBBS", "TRIBBS.SYS"},
-      {"WWIV", "CHAIN.TXT"},
+      {"GAP", "DOOR.SYS"},      {"pcb", "PCBOARD.SYS"},   {"Sf", "SFDOORS.DAT"},
+      {"RBBS", "DORINFO1.DEF"}, {"wc", "CALLINFO.BBS"},   {"TriBBS", "TRIBBS.SYS"},
+      {"WWIV", "CHAIN.TXT"},    {"door32", "DOOR32.SYS"},
   };
   ScratchDir empty;
   for (const auto& [type, file] : types) {
