@@ -123,8 +123,12 @@ TEST_F(SettingsFileTest, IoErrorsEndTheRunWithTheirNumber) {
   EXPECT_EQ(ExpectRunEnds([] { SaveSettings(Settings()); }), 2);
   EXPECT_FALSE(fs::exists(dir_ / "PrlyBox.Dat"));
 
-  // A directory in the file's place refuses even root, the first open and the new file alike.
+  // A directory in the file's place refuses even root, the first open and the new file alike;
+  // a FIFO is refused too rather than read forever.
   fs::create_directory("prlybox.dat");
+  EXPECT_EQ(ExpectRunEnds([] { LoadSettings(); }), 5);
+  fs::remove("prlybox.dat");
+  ASSERT_EQ(mkfifo("PrlyBox.Dat", 0600), 0);
   EXPECT_EQ(ExpectRunEnds([] { LoadSettings(); }), 5);
 }
 
