@@ -66,7 +66,7 @@ void ShowExitScreen() {
   SetLightCyan();
   Print("v1.2 ");
   SetCyan();
-  PrintLn("Sysop pager and chat for Linux");
+  PrintLn(tunes::kCreditLine);
   SetCyan();
   Print("Compiled ");
   SetWhite();

@@ -57,7 +57,7 @@ TEST_F(DoorMainFlowTest, TheDoorsMinutesReplaceTheBbsTime) {
 TEST_F(DoorMainFlowTest, ExitScreenInColourOnBothSides) {
   StartRemote(2400);
   ShowExitScreen();
-  EXPECT_EQ(RowTrimmed(6), "ParleyBox v1.2 Sysop pager and chat for Linux");
+  EXPECT_EQ(RowTrimmed(6), "ParleyBox v1.2 Page the sysop, then chat away");
   EXPECT_EQ(RowTrimmed(7), "Compiled : 08/28/93");
   EXPECT_EQ(fake.console.AttrAt(1, 6), 3);    // cyan
   EXPECT_EQ(fake.console.AttrAt(11, 6), 11);  // light cyan version

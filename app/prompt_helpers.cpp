@@ -5,6 +5,7 @@
 
 #include "doorkit/comms/door_output.hpp"
 #include "doorkit/comms/key_input.hpp"
+#include "doorkit/comms/prompt_waits.hpp"
 #include "doorkit/local_console.hpp"
 #include "doorkit/session/door_session.hpp"
 
@@ -89,8 +90,9 @@ void ReadLine(Text& destination, int maxLength, Echo echo) {
 
 namespace {
 
+// Serves what the sysop typed meanwhile (a hot key acts) without waiting for another key.
 void DrainLocalKeys() {
-  while (LocalKeyPressed()) DoorGetKey();
+  DoorServeLocalKeys();
 }
 
 // One frame of the animated word: the moving lower-case letter at index `lower`.

@@ -103,5 +103,12 @@ TEST_F(PromptHelpersTest, AnsiPauseAnimatesUntilAKeyThenReturnsTheCursor) {
   EXPECT_FALSE(doorkit::RxReady());
 }
 
+TEST_F(PromptHelpersTest, AHangUpDuringTheAnimatedPauseEndsTheCall) {
+  fake.At(1000, [this] { line->carrier = false; });
+  EXPECT_EQ(ExpectRunEnds([] { PausePrompt(); }), 0);
+  EXPECT_EQ(fake.MonotonicMs(), 1600);
+  EXPECT_EQ(RowTrimmed(22), "Loss of Carrier Detected!  Returning to BBS!");
+}
+
 }  // namespace
 }  // namespace app

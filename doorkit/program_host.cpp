@@ -5,8 +5,11 @@
 
 #include <string>
 
+#include "doorkit/session/line_choice.hpp"
 #include "platform/linux_platform.hpp"
 #include "platform/speaker_factory.hpp"
+#include "platform/stdio_line_device.hpp"
+#include "platform/tty_line_device.hpp"
 #include "platform/wakeup.hpp"
 
 namespace doorkit {
@@ -54,6 +57,9 @@ ProgramHost::ProgramHost(const CommandLine& commandLine) {
   options.headless = commandLine.localConsoleNone || commandLine.stdio;
   platform_ = std::make_unique<platform::LinuxPlatform>(options, speaker_.get());
   platform::Install(platform_->Services());
+  LineDevices& devices = StartupLineDevices();
+  devices.openTty = platform::OpenTtyLine;
+  devices.openStdio = platform::OpenStdioLine;
 }
 
 ProgramHost::~ProgramHost() {

@@ -16,7 +16,7 @@ constexpr const char* kBackgroundCode[8] = {";40", ";44", ";42", ";46", ";41", "
 }  // namespace
 
 void RemoteSendText(std::string_view text) {
-  for (char c : text) TxPut(static_cast<uint8_t>(c));
+  TxPutText(text);
 }
 
 void DoorPrint(std::string_view text) {
@@ -33,7 +33,9 @@ void DoorPrintLine(std::string_view text) {
   DoorSetColour(a & 0x0F, a >> 4);
 }
 
-void DoorPrintNumber(int32_t number) { DoorPrintLine(std::to_string(number)); }
+void DoorPrintNumber(int32_t number) {
+  DoorPrintLine(std::to_string(number));
+}
 
 Text AnsiColourCode(uint8_t attribute) {
   Text s = "\x1b[0";
@@ -53,8 +55,12 @@ void DoorSetColour(int16_t foreground, int16_t background) {
   if (!LocalMode()) RemoteSendText(s);
 }
 
-int16_t DoorForeground() { return platform::Current().console->TextAttr() & 0x0F; }
-int16_t DoorBackground() { return platform::Current().console->TextAttr() >> 4; }
+int16_t DoorForeground() {
+  return platform::Current().console->TextAttr() & 0x0F;
+}
+int16_t DoorBackground() {
+  return platform::Current().console->TextAttr() >> 4;
+}
 
 void DoorClearScreen() {
   DoorPrint(Session().ansiEnabled ? "\x1b[2J" : "\f");
@@ -66,6 +72,8 @@ void DoorGotoXY(int16_t column, int16_t row) {
   DoorPrint("\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H");
 }
 
-void LocalConsoleWrite(std::string_view text) { platform::Current().console->Write(text); }
+void LocalConsoleWrite(std::string_view text) {
+  platform::Current().console->Write(text);
+}
 
 }  // namespace doorkit

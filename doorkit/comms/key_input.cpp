@@ -97,7 +97,11 @@ uint8_t DoorGetKey() {
 }
 
 bool DoorKeyWaiting() {
-  return platform::Current().keyboard->KeyPressed() || (!LocalMode() && RxReady());
+  // A dropped line or a request to stop counts as waiting input, so that a prompt animating
+  // between looks for a key hands over to DoorGetKey, which ends the call.
+  if (platform::TerminateReceived()) return true;
+  if (!LocalMode() && (RxReady() || !CarrierPresent())) return true;
+  return platform::Current().keyboard->KeyPressed();
 }
 
 int16_t DoorReadNumber() {
