@@ -61,7 +61,7 @@ INSTANTIATE_TEST_SUITE_P(
                  " " + std::string(78, 'a') + "x", "y"},
         // Nothing to carry: the letter starts the next line, with no blank line between.
         WrapCase{"SpaceInColumn79", std::string(78, 'a') + " x", std::string(78, 'a'), "x"}),
-    [](const ::testing::TestParamInfo<WrapCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<WrapCase>& p) { return p.param.name; });
 
 class LineChatTest : public test_support::DoorTest {
  protected:
@@ -139,6 +139,26 @@ TEST_F(LineChatTest, TheEndShowsItsNoticeForASecondAndRepaintsTheScreenOfEntry) 
   for (int y = 1; y <= 22; ++y) EXPECT_EQ(RowOf(fake.console, y), RowOf(atEntry, y)) << y;
   std::string sent = Sent();
   EXPECT_EQ(sent.find("\x1b["), sent.find("\x1b[6n"));  // the query is all of ANSI it gets
+}
+
+TEST_F(LineChatTest, RandomBytesFromTheCallerAreTypedHarmlessly) {
+  DoorPrint("the screen at entry");
+  platform::Console atEntry = fake.console;
+  std::string noise;
+  uint32_t x = 777;
+  for (int i = 0; i < 4000; ++i) {
+    x = x * 1103515245 + 12345;
+    noise += static_cast<char>(i < 256 ? i : static_cast<int>(x >> 16));
+  }
+  // In pieces the ring can hold, each ending in a letter: a last XOFF would hold the output.
+  for (std::size_t at = 0; at < noise.size(); at += 500) {
+    std::string piece = noise.substr(at, 500) + "z";
+    fake.At(static_cast<int64_t>(4000 + at / 50), [this, piece] { line->Receive(piece); });
+  }
+  fake.TypeLocal("\x1b", 6000);
+  ChatMode();
+  for (int y = 1; y <= 22; ++y) EXPECT_EQ(RowOf(fake.console, y), RowOf(atEntry, y)) << y;
+  EXPECT_FALSE(ChatActive());
 }
 
 }  // namespace

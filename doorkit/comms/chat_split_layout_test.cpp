@@ -106,7 +106,7 @@ INSTANTIATE_TEST_SUITE_P(
                                "z", 2},
                       WrapCase{"SpaceInColumn80", kA79 + " z", kA79, "z", 2},
                       WrapCase{"SpaceInColumn80StartsAnEmptyLine", kA79 + " ", kA79, "", 1}),
-    [](const ::testing::TestParamInfo<WrapCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<WrapCase>& p) { return p.param.name; });
 
 TEST_F(SplitChatTest, BackspaceInColumnOneDoesNothing) {
   StartRemote();
@@ -166,6 +166,28 @@ TEST_F(SplitChatTest, F10InsideAChatStartsNoSecondOne) {
   std::string sent = Sent();
   EXPECT_EQ(sent.find(" Chat Mode "), sent.rfind(" Chat Mode "));
   EXPECT_EQ(RowOf(seen, 1), "a");
+}
+
+// Whatever a caller sends, escape sequences and control bytes included, the chat goes on to the
+// sysop's ESC and gives the screen back.
+TEST_F(SplitChatTest, RandomBytesFromTheCallerAreTypedHarmlessly) {
+  StartRemote();
+  DoorPrint("the screen at entry");
+  platform::Console atEntry = fake.console;
+  std::string noise;
+  uint32_t x = 12345;
+  for (int i = 0; i < 4000; ++i) {
+    x = x * 1103515245 + 12345;
+    noise += static_cast<char>(i < 256 ? i : static_cast<int>(x >> 16));
+  }
+  // In pieces the ring can hold, each ending in a letter: a last XOFF would hold the output.
+  for (std::size_t at = 0; at < noise.size(); at += 500) {
+    std::string piece = noise.substr(at, 500) + "z";
+    fake.At(static_cast<int64_t>(4000 + at / 50), [this, piece] { line->Receive(piece); });
+  }
+  Chat("");
+  for (int y = 1; y <= 22; ++y) EXPECT_EQ(RowOf(fake.console, y), RowOf(atEntry, y)) << y;
+  EXPECT_FALSE(ChatActive());
 }
 
 #ifdef PARLEYBOX_HAVE_VTERM
