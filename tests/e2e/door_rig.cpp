@@ -2,10 +2,12 @@
 #include "tests/e2e/door_rig.hpp"
 
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -45,6 +47,7 @@ DoorRig::DoorRig() {
   char tmpl[] = "/tmp/parleybox-e2e-XXXXXX";
   if (!mkdtemp(tmpl)) throw std::runtime_error("mkdtemp");
   dir_ = tmpl;
+  signal(SIGPIPE, SIG_IGN);  // a write to a socket line that the door has closed
 }
 
 DoorRig::~DoorRig() {
@@ -52,7 +55,7 @@ DoorRig::~DoorRig() {
     kill(pid_, SIGKILL);
     waitpid(pid_, nullptr, 0);
   }
-  for (int fd : {consoleMaster_, consoleSlave_, lineMaster_, lineSlave_}) {
+  for (int fd : {consoleMaster_, consoleSlave_, lineMaster_, lineSlave_, listenFd_}) {
     if (fd >= 0) close(fd);
   }
   std::error_code ec;
@@ -140,6 +143,29 @@ void DoorRig::WriteDoorSys(const std::string& name, int securityLevel, bool ansi
   WriteFile("DOOR.SYS", text);
 }
 
+void DoorRig::WriteDoor32Sys(int commType, int handle, const std::string& name, int securityLevel,
+                             int emulation, int32_t rate) const {
+  WriteFile("DOOR32.SYS", std::to_string(commType) + "\r\n" + std::to_string(handle) + "\r\n" +
+                              std::to_string(rate) + "\r\nRig BBS 1.0\r\n7\r\n" + name + "\r\n" +
+                              name + "\r\n" + std::to_string(securityLevel) + "\r\n60\r\n" +
+                              std::to_string(emulation) + "\r\n1\r\n");
+}
+
+int DoorRig::ListenPort() {
+  sockaddr_in a{};
+  socklen_t len = sizeof a;
+  if (listenFd_ < 0) {
+    listenFd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (listenFd_ < 0 || bind(listenFd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+        listen(listenFd_, 1) != 0)
+      throw std::runtime_error("listen");
+  }
+  getsockname(listenFd_, reinterpret_cast<sockaddr*>(&a), &len);
+  return ntohs(a.sin_port);
+}
+
 void DoorRig::Start(const DoorOptions& options) {
   int consoleSlave = -1;
   if (options.sysopTerminal) {
@@ -148,7 +174,15 @@ void DoorRig::Start(const DoorOptions& options) {
     SetSize(consoleMaster_);
   }
   std::string linePath;
-  if (options.line != CallerLine::kNone) {
+  if (options.line == CallerLine::kSocket) {
+    int sv[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0)
+      throw std::runtime_error("socketpair");
+    lineMaster_ = sv[0];
+    lineSlave_ = sv[1];
+  } else if (options.line == CallerLine::kConnect) {
+    ListenPort();
+  } else if (options.line != CallerLine::kNone) {
     if (openpty(&lineMaster_, &lineSlave_, nullptr, nullptr, nullptr) != 0)
       throw std::runtime_error("openpty line");
     linePath = ttyname(lineSlave_);
@@ -178,7 +212,12 @@ void DoorRig::Start(const DoorOptions& options) {
       dup2(lineSlave_, 1);
     }
     dup2(err, 2);
-    for (int fd = 3; fd < 256; ++fd) close(fd);
+    int firstToClose = 3;
+    if (options.line == CallerLine::kSocket) {
+      dup2(lineSlave_, kDoorSocketFd);  // inherited: dup2 clears close-on-exec
+      firstToClose = kDoorSocketFd + 1;
+    }
+    for (int fd = firstToClose; fd < 256; ++fd) close(fd);
     setenv("TERM", "xterm-256color", 1);
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
@@ -189,7 +228,8 @@ void DoorRig::Start(const DoorOptions& options) {
   // The rig keeps the terminal's other end to read its modes after the run.
   consoleSlave_ = consoleSlave;
   // The door opens its side of the line by name; the rig's copy would hide a hang-up.
-  if (options.line == CallerLine::kStdio && lineSlave_ >= 0) {
+  if ((options.line == CallerLine::kStdio || options.line == CallerLine::kSocket) &&
+      lineSlave_ >= 0) {
     close(lineSlave_);
     lineSlave_ = -1;
   }
@@ -228,7 +268,16 @@ void DoorRig::HangUp() {
   }
 }
 
+void DoorRig::SendSignal(int sig) {
+  if (pid_ > 0 && exitCode_ < 0) kill(pid_, sig);
+}
+
 void DoorRig::Pump(int timeoutMs) {
+  if (listenFd_ >= 0 && lineMaster_ < 0) {
+    // The door has not connected yet: take its connection as the caller's line.
+    pollfd p = {listenFd_, POLLIN, 0};
+    if (poll(&p, 1, 0) == 1) lineMaster_ = accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
+  }
   pollfd fds[2];
   int n = 0;
   int consoleIndex = -1, lineIndex = -1;
@@ -260,6 +309,7 @@ void DoorRig::Pump(int timeoutMs) {
     if (got > 0) {
       callerBytes.append(buf, static_cast<size_t>(got));
       caller.Feed(std::string_view(buf, static_cast<size_t>(got)));
+      utf8Caller.Feed(std::string_view(buf, static_cast<size_t>(got)));
     } else if (fds[lineIndex].revents & POLLHUP) {
       usleep(10000);
     }

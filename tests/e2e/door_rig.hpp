@@ -15,10 +15,15 @@
 namespace e2e {
 
 enum class CallerLine {
-  kNone,   // a local logon: nobody on the line
-  kCom1,   // a pty pair; the door opens its side through --com1=
-  kStdio,  // the caller on the door's standard input and output
+  kNone,     // a local logon: nobody on the line
+  kCom1,     // a pty pair; the door opens its side through --com1=
+  kStdio,    // the caller on the door's standard input and output
+  kSocket,   // a socketpair; the door inherits its end as descriptor kDoorSocketFd
+  kConnect,  // the rig listens on a loopback port (ListenPort) and the door connects to it
 };
+
+// Where the door finds its end of a kSocket line.
+inline constexpr int kDoorSocketFd = 3;
 
 struct DoorOptions {
   bool sysopTerminal = true;
@@ -42,6 +47,11 @@ class DoorRig {
   // A DOOR.SYS for a caller on COM1 at the rate.
   void WriteDoorSys(const std::string& name, int securityLevel, bool ansi,
                     int32_t rate = 2400) const;
+  // A DOOR32.SYS: comm type (0 local, 1 serial, 2 socket), handle, emulation (0 ASCII, 1 ANSI).
+  void WriteDoor32Sys(int commType, int handle, const std::string& name, int securityLevel,
+                      int emulation, int32_t rate = 38400) const;
+  // Opens the loopback listener of a kConnect line, before Start, and gives its port.
+  int ListenPort();
 
   void Start(const DoorOptions& options);
 
@@ -52,6 +62,8 @@ class DoorRig {
   void SysopPressesHome();
   void SysopPressesAltD();
   void HangUp();
+  // A signal to the door, as a BBS package sends SIGHUP when its caller hangs up.
+  void SendSignal(int signal);
 
   // Reads both sides until the condition holds or the seconds run out.
   bool WaitUntil(const std::function<bool()>& condition, double seconds = 10);
@@ -68,6 +80,8 @@ class DoorRig {
 
   TerminalScreen sysop{25, 80, Charset::kUtf8};
   TerminalScreen caller{25, 80, Charset::kCp437};
+  // The same bytes on a terminal that speaks UTF-8, for callers started with --utf8.
+  TerminalScreen utf8Caller{25, 80, Charset::kUtf8};
   std::string callerBytes;  // every byte the caller received
   std::string sysopBytes;   // every byte the sysop's terminal received
   std::string stderrText() const;
@@ -83,6 +97,7 @@ class DoorRig {
   int consoleSlave_ = -1;
   int lineMaster_ = -1;
   int lineSlave_ = -1;
+  int listenFd_ = -1;
 };
 
 }  // namespace e2e
