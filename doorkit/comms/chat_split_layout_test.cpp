@@ -168,6 +168,16 @@ TEST_F(SplitChatTest, F10InsideAChatStartsNoSecondOne) {
   EXPECT_EQ(RowOf(seen, 1), "a");
 }
 
+TEST_F(SplitChatTest, CarrierLossIsFoundWhenAKeyIsTakenAndEndsTheCallWithItsMessage) {
+  StartRemote();
+  fake.At(1000, [this] { line->carrier = false; });
+  fake.TypeLocal("a", 2000);
+  EXPECT_EQ(ExpectRunEnds([] { ChatMode(); }), 0);
+  EXPECT_EQ(fake.console.WhereY(), 23);
+  EXPECT_EQ(RowTrimmed(22), "Loss of Carrier Detected!  Returning to BBS!");
+  EXPECT_FALSE(ChatActive());
+}
+
 // Whatever a caller sends, escape sequences and control bytes included, the chat goes on to the
 // sysop's ESC and gives the screen back.
 TEST_F(SplitChatTest, RandomBytesFromTheCallerAreTypedHarmlessly) {
