@@ -63,7 +63,9 @@ int16_t DoorBackground() {
 }
 
 void DoorClearScreen() {
-  DoorPrint(Session().ansiEnabled ? "\x1b[2J" : "\f");
+  // ANSI.SYS homes the cursor on ESC[2J, VT100-style terminals (xterm, PuTTY) do not: the ESC[H
+  // puts every caller's cursor where the local screen's is.
+  DoorPrint(Session().ansiEnabled ? "\x1b[2J\x1b[H" : "\f");
   DrawStatusLine(false);
 }
 

@@ -59,7 +59,7 @@ TEST_F(DoorOutputTest, GotoClearAndNumbers) {
   EXPECT_EQ(fake.console.WhereX(), 10);
   EXPECT_EQ(fake.console.WhereY(), 5);
   DoorClearScreen();
-  EXPECT_EQ(Sent(), "\x1b[2J");
+  EXPECT_EQ(Sent(), "\x1b[2J\x1b[H");
   DoorPrintNumber(-42);
   EXPECT_EQ(Sent(), "-42\x1b[0;37;40m\r\n\x1b[0;37;40m");
   EXPECT_EQ(RowTrimmed(1), "-42");
