@@ -130,13 +130,13 @@ bool AlsaSpeakerBuilt() {
   return true;
 }
 
-std::unique_ptr<Speaker> OpenAlsaSpeaker() {
+std::unique_ptr<Speaker> OpenAlsaSpeaker(const char* device) {
   // ALSA reports a missing card on standard error by itself, which would land on the sysop's
   // screen; the caller reports the failure instead.
   snd_lib_error_set_handler(QuietAlsaErrors);
   snd_pcm_t* pcm = nullptr;
   // Opened non-blocking so a busy device fails at once instead of holding the door.
-  if (snd_pcm_open(&pcm, "default", SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0) return nullptr;
+  if (snd_pcm_open(&pcm, device, SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0) return nullptr;
   if (snd_pcm_nonblock(pcm, 0) < 0 ||
       snd_pcm_set_params(pcm, SND_PCM_FORMAT_S16, SND_PCM_ACCESS_RW_INTERLEAVED, 1, kSampleRate, 1,
                          kLatencyUs) < 0) {
@@ -155,7 +155,7 @@ namespace platform {
 bool AlsaSpeakerBuilt() {
   return false;
 }
-std::unique_ptr<Speaker> OpenAlsaSpeaker() {
+std::unique_ptr<Speaker> OpenAlsaSpeaker(const char* device) {
   return nullptr;
 }
 

@@ -10,7 +10,8 @@ namespace platform {
 // True when this build has the ALSA back end.
 bool AlsaSpeakerBuilt();
 
-// The default playback device, or nothing when it cannot be opened (or the build has no ALSA).
-std::unique_ptr<Speaker> OpenAlsaSpeaker();
+// The playback device ("default": the sysop's sound card), or nothing when it cannot be opened
+// (or the build has no ALSA).
+std::unique_ptr<Speaker> OpenAlsaSpeaker(const char* device = "default");
 
 }  // namespace platform

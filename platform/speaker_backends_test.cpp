@@ -5,9 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
+#include "platform/alsa_speaker.hpp"
 #include "platform/pcspkr_speaker.hpp"
 #include "platform/speaker_factory.hpp"
 
@@ -70,6 +73,21 @@ TEST(PcspkrSpeakerTest, WritesToneEventsAndStopsWhenDestroyed) {
   }
   close(fds[0]);
   EXPECT_EQ(values, (std::vector<int>{440, 0, 1100, 0}));
+}
+
+// ALSA's null device takes the stream without a sound card: the generator thread starts,
+// streams, goes idle after the sound stops, and is stopped and joined on destruction.
+TEST(AlsaSpeakerTest, StreamsAndStopsOnTheNullDevice) {
+  if (!AlsaSpeakerBuilt()) GTEST_SKIP() << "built without ALSA";
+  auto speaker = OpenAlsaSpeaker("null");
+  if (!speaker) GTEST_SKIP() << "no ALSA null device";
+  speaker->Sound(440);
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  speaker->Sound(880);
+  speaker->NoSound();
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  speaker.reset();
+  EXPECT_EQ(OpenAlsaSpeaker("no-such-device"), nullptr);
 }
 
 }  // namespace
