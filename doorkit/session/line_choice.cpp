@@ -3,51 +3,74 @@
 
 #include "doorkit/comms/serial_port.hpp"
 #include "doorkit/session/door_session.hpp"
+#include "doorkit/session/line_kind.hpp"
 #include "doorkit/session/startup_messages.hpp"
+#include "platform/stdio_line_device.hpp"
+#include "platform/telnet_codec.hpp"
+#include "platform/tty_line_device.hpp"
+#include "platform/utf8_codec.hpp"
 
 namespace doorkit {
 
 namespace {
 
-struct OpenAttempt {
-  std::string device;
-  std::string reason;
-};
+std::unique_ptr<platform::LineDevice> OpenChosen(const ChosenLine& line, const CommandLine& options,
+                                                 int com, std::string* reason) {
+  LineDevices& devices = StartupLineDevices();
+  std::unique_ptr<platform::LineDevice> device;
+  switch (line.kind) {
+    case LineKind::kCom:
+      if (devices.openTty) device = devices.openTty(ComDevicePath(options, com), reason);
+      break;
+    case LineKind::kStdio:
+      if (devices.openStdio) device = devices.openStdio(reason);
+      break;
+    case LineKind::kSocket:
+      if (devices.openSocket) device = devices.openSocket(line.fd, reason);
+      break;
+    case LineKind::kConnect:
+      if (devices.connectSocket) device = devices.connectSocket(line.connect, reason);
+      break;
+    case LineKind::kInheritedSerial:
+      if (devices.openInheritedTty) device = devices.openInheritedTty(line.fd, reason);
+      break;
+    case LineKind::kNone:
+      break;
+  }
+  if (!device) {
+    if (reason->empty()) *reason = "this build has no line devices";
+    return nullptr;
+  }
+  // Telnet is the wire's protocol and UTF-8 the text inside it, so telnet sits on the device.
+  if (options.telnet) device = platform::TelnetLine(std::move(device));
+  if (options.utf8) device = platform::Utf8Line(std::move(device));
+  return device;
+}
 
 }  // namespace
 
 LineDevices& StartupLineDevices() {
-  static LineDevices devices;
+  static LineDevices devices{platform::OpenTtyLine, platform::OpenStdioLine};
   return devices;
 }
 
 void OpenCallerLine(const CommandLine& commandLine, bool localLogon) {
-  int16_t com = Session().comPort;
-  if (commandLine.stdio) com = localLogon ? 0 : (com >= 1 && com <= 4 ? com : 1);
-  if (com < 1 || com > 4) return;  // no port: a local call, or a drop file that names none
+  Text problem;
+  const ChosenLine line = ChooseCallerLine(commandLine, Session(), localLogon, &problem);
+  if (!problem.empty()) StartupError(problem);
+  if (line.kind == LineKind::kNone) return;  // a local call, or a drop file that names no line
 
-  auto attempt = std::make_shared<OpenAttempt>();
-  const bool stdio = commandLine.stdio;
+  auto reason = std::make_shared<std::string>();
   const CommandLine options = commandLine;
-  SetLineOpener([attempt, stdio, options](int n) -> std::unique_ptr<platform::LineDevice> {
-    LineDevices& devices = StartupLineDevices();
-    attempt->reason.clear();
-    if (stdio) {
-      attempt->device = "standard input and output";
-      if (devices.openStdio) return devices.openStdio(&attempt->reason);
-    } else {
-      attempt->device = ComDevicePath(options, n);
-      if (devices.openTty) return devices.openTty(attempt->device, &attempt->reason);
-    }
-    attempt->reason = "this build has no line devices";
-    return nullptr;
+  SetLineOpener([line, options, reason](int com) {
+    reason->clear();
+    return OpenChosen(line, options, com, reason.get());
   });
-  PortOpen(com);
+  PortOpen(line.com);
   if (Port().open) return;
-  std::string reason = attempt->reason.empty() ? "unknown error" : attempt->reason;
-  std::string what = stdio ? "the caller's line on " + attempt->device
-                           : "COM" + std::to_string(com) + " (" + attempt->device + ")";
-  StartupError(Text("■ ERROR: Unable to open "_cp) + Utf8ToCp437(what + ": " + reason));
+  const std::string why = reason->empty() ? "unknown error" : *reason;
+  StartupError(Text("■ ERROR: Unable to open "_cp) +
+               Utf8ToCp437(DescribeLine(line, commandLine) + ": " + why));
 }
 
 }  // namespace doorkit

@@ -159,17 +159,45 @@ class SessionTest : public test_support::DoorTest {
     return "";
   }
 
+  // What happened on the caller's line; it outlives the device, which the port deletes.
+  struct LineRecord {
+    std::string sent;
+    int32_t rate = 0;
+    std::vector<int> format;
+    bool closed = false;
+  };
+
+  class RecordingLine final : public platform::LineDevice {
+   public:
+    explicit RecordingLine(LineRecord& record) : record_(record) {}
+    void Configure(int32_t rate, int dataBits, int parity, int stopBits) override {
+      record_.rate = rate;
+      record_.format = {dataBits, parity, stopBits};
+    }
+    void StartReceiver(std::function<void(uint8_t)>) override {}
+    platform::WriteResult Write(uint8_t byte, int64_t) override {
+      record_.sent += static_cast<char>(byte);
+      return platform::WriteResult::kSent;
+    }
+    bool Carrier() override { return true; }
+    bool ClearToSend() override { return true; }
+    void Close() override { record_.closed = true; }
+
+   private:
+    LineRecord& record_;
+  };
+
   std::unique_ptr<platform::LineDevice> OpenFake(const std::string& path, std::string* error) {
     openedDevices.push_back(path);
     if (!deviceFailure.empty()) {
       *error = deviceFailure;
       return nullptr;
     }
-    auto device = std::make_unique<test_support::FakeLine>();
-    line = device.get();
-    return device;
+    lineRecord = LineRecord{};
+    return std::make_unique<RecordingLine>(lineRecord);
   }
 
+  LineRecord lineRecord;
   std::vector<std::string> openedDevices;
   std::string deviceFailure;  // set to make every device refuse to open
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "doorkit/comms/door_output.hpp"
 #include "doorkit/comms/serial_port.hpp"
 #include "doorkit/session/session_test_support.hpp"
 
@@ -43,8 +44,8 @@ TEST_F(StartupTest, ARemoteCallOpensItsPortAtTheLockedRate) {
   DoorSession& s = Session();
   EXPECT_EQ(openedDevices, (std::vector<std::string>{"/dev/ttyS1"}));
   ASSERT_TRUE(Port().open);
-  EXPECT_EQ(line->configuredRate, 19200);
-  EXPECT_EQ(line->format, (std::vector<int>{8, 0, 1}));
+  EXPECT_EQ(lineRecord.rate, 19200);
+  EXPECT_EQ(lineRecord.format, (std::vector<int>{8, 0, 1}));
   EXPECT_EQ(s.baudRate, 2400) << "the status line still shows the drop file's rate";
   EXPECT_EQ(s.firstName, "Ada");
   EXPECT_EQ(s.startTime, (StartTime{21, 30, 15}));
@@ -156,12 +157,14 @@ TEST_F(StartupTest, AConfigurationFaultEndsTheRunAndShutdownStillRunsOnce) {
 TEST_F(StartupTest, ShutdownGivesThePortBackAndClearsTheStatusRows) {
   ASSERT_EQ(Start(Args({Door("COM1:", "2400")})), "");
   ASSERT_TRUE(Port().open);
-  test_support::FakeLine* device = line;
   Session().ansiEnabled = true;
+  DoorSetColour(14, 1);
+  lineRecord.sent.clear();
   fake.console.GotoXY(1, 23);
   fake.console.Write("last words");
   DoorKitShutdown();
-  EXPECT_TRUE(device->closed);
+  EXPECT_TRUE(lineRecord.closed);
+  EXPECT_NE(lineRecord.sent, "") << "the caller's colour is put back before the port goes";
   EXPECT_FALSE(Port().open);
   EXPECT_EQ(RowTrimmed(23), "last words") << "rows 1-23 keep what they showed";
   EXPECT_EQ(RowTrimmed(24), "");
