@@ -25,6 +25,10 @@ struct WrapCase {
   std::string typed;
   std::string row1, row2;
 };
+// A named function, not a lambda: the test macros' own parameter would shadow a lambda's.
+std::string CaseName(const ::testing::TestParamInfo<WrapCase>& info) {
+  return info.param.name;
+}
 void PrintTo(const WrapCase& c, std::ostream* os) {
   *os << c.name;
 }
@@ -61,7 +65,7 @@ INSTANTIATE_TEST_SUITE_P(
                  " " + std::string(78, 'a') + "x", "y"},
         // Nothing to carry: the letter starts the next line, with no blank line between.
         WrapCase{"SpaceInColumn79", std::string(78, 'a') + " x", std::string(78, 'a'), "x"}),
-    [](const ::testing::TestParamInfo<WrapCase>& p) { return p.param.name; });
+    CaseName);
 
 class LineChatTest : public test_support::DoorTest {
  protected:

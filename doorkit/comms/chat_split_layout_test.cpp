@@ -75,6 +75,10 @@ struct WrapCase {
   std::string row1, row2;
   int cursorColumn;  // on row 2
 };
+// A named function, not a lambda: the test macros' own parameter would shadow a lambda's.
+std::string CaseName(const ::testing::TestParamInfo<WrapCase>& info) {
+  return info.param.name;
+}
 void PrintTo(const WrapCase& c, std::ostream* os) {
   *os << c.name;
 }
@@ -106,7 +110,7 @@ INSTANTIATE_TEST_SUITE_P(
                                "z", 2},
                       WrapCase{"SpaceInColumn80", kA79 + " z", kA79, "z", 2},
                       WrapCase{"SpaceInColumn80StartsAnEmptyLine", kA79 + " ", kA79, "", 1}),
-    [](const ::testing::TestParamInfo<WrapCase>& p) { return p.param.name; });
+    CaseName);
 
 TEST_F(SplitChatTest, BackspaceInColumnOneDoesNothing) {
   StartRemote();
