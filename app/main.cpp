@@ -7,6 +7,7 @@
 #include "doorkit/end_of_run.hpp"
 #include "doorkit/program_host.hpp"
 #include "doorkit/session/command_line.hpp"
+#include "doorkit/session/configuration.hpp"
 #include "doorkit/session/startup.hpp"
 
 namespace {
@@ -15,6 +16,13 @@ namespace {
 // given back.
 int RunTheDoor(const doorkit::CommandLine& commandLine) {
   doorkit::ProgramHost host(commandLine);
+  if (doorkit::LocalLogonRequested(commandLine.positional) && !host.Interactive()) {
+    // Nobody could ever type the name: say so instead of waiting for good.
+    doorkit::WriteStandardError(
+        "parleybox: a local logon (/L) needs the sysop's terminal; run it in a terminal without "
+        "--local-console=none or --stdio\n");
+    return 2;
+  }
   int exitCode = 0;
   try {
     app::RunDoor(commandLine);

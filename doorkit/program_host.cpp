@@ -71,6 +71,10 @@ void ProgramHost::Restore() {
   if (platform_) platform_->Restore();
 }
 
+bool ProgramHost::Interactive() const {
+  return platform_ && platform_->Interactive();
+}
+
 void WriteStandardOutput(std::string_view text) {
   WriteAll(STDOUT_FILENO, text);
 }

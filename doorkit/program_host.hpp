@@ -24,6 +24,8 @@ class ProgramHost {
 
   // Shows the local screen a last time and gives the sysop's terminal back in its normal mode.
   void Restore();
+  // True when the local screen and keyboard are on the sysop's terminal.
+  bool Interactive() const;
 
  private:
   std::unique_ptr<platform::Speaker> speaker_;

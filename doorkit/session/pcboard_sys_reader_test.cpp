@@ -1,6 +1,8 @@
 // PCBOARD.SYS with the caller's USERS record: every field, the record number, short files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "doorkit/session/drop_file_readers.hpp"
 #include "doorkit/session/session_test_support.hpp"
 
@@ -30,7 +32,8 @@ struct PcbCase {
 };
 
 void Put(std::string& record, std::size_t offset, std::string_view bytes) {
-  record.replace(offset, bytes.size(), bytes);
+  // A plain copy into the fixed-size record (string::replace here trips a false -Wrestrict).
+  std::copy(bytes.begin(), bytes.end(), record.begin() + static_cast<std::ptrdiff_t>(offset));
 }
 
 void PutInt16(std::string& record, std::size_t offset, int16_t value) {
