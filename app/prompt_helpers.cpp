@@ -65,12 +65,22 @@ void GetKeyIn(char& destination, std::string_view keys) {
   }
 }
 
+namespace {
+
+// Printable ASCII, and the code page's letters (the accented ones, and ß), so that a name or a
+// reason keeps its accents; graphics and control bytes never enter a line.
+bool LineCharacter(uint8_t k) {
+  return (k >= 32 && k <= 126) || (k >= 0x80 && k <= 0x9A) || (k >= 0xA0 && k <= 0xA5) || k == 0xE1;
+}
+
+}  // namespace
+
 void ReadLine(Text& destination, int maxLength, Echo echo) {
   Text line;
   for (;;) {
     uint8_t k = DoorGetKey();
     if (k == 13 || k == 14) break;
-    if (k >= 32 && k <= 126) {
+    if (LineCharacter(k)) {
       if (static_cast<int>(line.size()) < maxLength) {
         line += static_cast<char>(k);
         Print(echo == Echo::kMasked ? std::string_view("*") : std::string_view(&line.back(), 1));

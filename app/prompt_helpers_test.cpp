@@ -49,6 +49,13 @@ TEST_F(PromptHelpersTest, ReadLineMasksAndDropsOtherBytes) {
   EXPECT_EQ(Sent().substr(0, 4), "****");
 }
 
+TEST_F(PromptHelpersTest, ReadLineKeepsAccentedLettersButNoGraphics) {
+  line->Receive("Jos\x82 \x9a\xe1\xdb\xb0\xc4\x9b\r");
+  Text got;
+  ReadLine(got, 20, Echo::kPlain);
+  EXPECT_EQ(got, "Jos\x82 \x9a\xe1");  // José Üß
+}
+
 TEST_F(PromptHelpersTest, GetKeyInUpperCasesAndIgnoresOthers) {
   line->Receive("eq");
   char key = 0;
