@@ -1,0 +1,55 @@
+// The sysop's side of a real run: the local screen on the sysop's terminal, keys typed there as
+// an xterm sends them, and the terminal as it was once the door has ended.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <string>
+
+#include "tests/e2e/door_rig.hpp"
+
+namespace e2e {
+namespace {
+
+void StartAnsiCall(DoorRig& rig) {
+  rig.WriteConfig("GAP");
+  rig.WriteDoorSys("Ada Lovelace", 10, true);
+  rig.Start(
+      {.sysopTerminal = true, .line = CallerLine::kCom1, .args = {"door.cfg", "--speaker=none"}});
+}
+
+TEST(SysopTerminal, ShowsWhatTheCallerSeesAndTheStatusLine) {
+  DoorRig rig;
+  StartAnsiCall(rig);
+  ASSERT_TRUE(rig.WaitForSysop("Ada Lovelace")) << rig.Describe();
+  // Colours and glyphs reach both terminals alike, each in its own encoding (above the PAUSE
+  // prompt, whose letters move on their own).
+  ASSERT_TRUE(rig.WaitUntil([&] {
+    return rig.caller.Contains("PAUSE") && rig.FirstDifference(1, 19) == "";
+  })) << rig.FirstDifference()
+      << "\n"
+      << rig.Describe();
+  EXPECT_NE(rig.sysop.Row(25).find("Security Level: 10"), std::string::npos) << rig.Describe();
+
+  rig.SysopPressesHome();
+  ASSERT_TRUE(rig.WaitForSysop("[F6] Take 5 Minutes")) << rig.Describe();
+  rig.SysopPressesF(9);
+  EXPECT_EQ(rig.WaitForExit(), 0) << rig.Describe();
+  EXPECT_TRUE(rig.sysopTerminalRestored());
+  // The last thing the terminal hears is the way back to its normal screen.
+  EXPECT_TRUE(rig.sysopBytes.ends_with("\x1b[?1049l"))
+      << rig.sysopBytes.substr(rig.sysopBytes.size() > 40 ? rig.sysopBytes.size() - 40 : 0);
+}
+
+TEST(SysopTerminal, TerminateSignalGivesTheTerminalBack) {
+  DoorRig rig;
+  StartAnsiCall(rig);
+  ASSERT_TRUE(rig.WaitForSysop("Ada Lovelace")) << rig.Describe();
+  rig.SendSignal(SIGTERM);
+  EXPECT_EQ(rig.WaitForExit(), 0) << rig.Describe();
+  EXPECT_TRUE(rig.sysopTerminalRestored());
+  EXPECT_TRUE(rig.sysopBytes.ends_with("\x1b[?1049l"));
+}
+
+}  // namespace
+}  // namespace e2e
