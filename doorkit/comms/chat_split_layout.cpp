@@ -170,6 +170,8 @@ void RunSplitLayout(const ChatEntry& entry) {
       if (k == kFormFeed) continue;
       makeCurrent(Side::kCaller, caller);
       TypeIntoPane(caller, k);
+    } else if (!LocalMode() && !CarrierPresent()) {
+      TakeInput(false);  // a caller who hangs up while nobody types: ends the call now
     } else {
       DoorWaitForInput(std::nullopt);
     }

@@ -172,11 +172,12 @@ TEST_F(SplitChatTest, F10InsideAChatStartsNoSecondOne) {
   EXPECT_EQ(RowOf(seen, 1), "a");
 }
 
-TEST_F(SplitChatTest, CarrierLossIsFoundWhenAKeyIsTakenAndEndsTheCallWithItsMessage) {
+TEST_F(SplitChatTest, CarrierLossEndsTheCallWithItsMessageAsSoonAsItShows) {
   StartRemote();
   fake.At(1000, [this] { line->carrier = false; });
   fake.TypeLocal("a", 2000);
   EXPECT_EQ(ExpectRunEnds([] { ChatMode(); }), 0);
+  EXPECT_EQ(fake.MonotonicMs(), 1000) << "nobody typed, and the hang-up still ends the chat";
   EXPECT_EQ(fake.console.WhereY(), 23);
   EXPECT_EQ(RowTrimmed(22), "Loss of Carrier Detected!  Returning to BBS!");
   EXPECT_FALSE(ChatActive());

@@ -87,6 +87,9 @@ uint8_t DoorGetKey() {
       if (MinutesLeft() < 1) EndCall(kTimeExpired, true);
       if (keyboard->KeyPressed()) break;
       if (!LocalMode() && RxReady()) return static_cast<uint8_t>(RxGet());
+      // A line that goes while the caller sits at a prompt ends the call as soon as it shows:
+      // waiting out the idle limit would keep the BBS's node busy for nobody.
+      if (!LocalMode() && !CarrierPresent()) EndCall(kCarrierLost, false);
       // Nothing can change before the idle period ends or the minutes used go up.
       int64_t wakeAt = std::min((idleStart + kIdlePeriodSeconds + 1) * 1000, NextMinuteChangeMs());
       DoorWaitForInput(MonotonicAtSessionClock(wakeAt));

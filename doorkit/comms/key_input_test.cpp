@@ -127,13 +127,13 @@ TEST_F(KeyInputTest, LostCarrierEndsTheCallWithoutAPause) {
   EXPECT_EQ(fake.console.AttrAt(1, 22), 0x0E);
 }
 
-TEST_F(KeyInputTest, CarrierIsTestedOncePerPassNotWhileWaiting) {
+TEST_F(KeyInputTest, AHangUpDuringAWaitEndsTheCallWhenItShows) {
   StartRemote(2400);
+  fake.At(4'000, [this] { line->Receive("a"); });
   fake.At(5'000, [this] { line->carrier = false; });
-  fake.At(10'000, [this] { line->Receive("a"); });
-  EXPECT_EQ(DoorGetKey(), 'a');
+  EXPECT_EQ(DoorGetKey(), 'a');  // what the caller typed before hanging up still counts
   EXPECT_EQ(ExpectRunEnds([] { DoorGetKey(); }), 0);
-  EXPECT_EQ(fake.MonotonicMs(), 10'000);
+  EXPECT_EQ(fake.MonotonicMs(), 5'000);
   EXPECT_EQ(RowTrimmed(22), kCarrierLost);
 }
 
