@@ -17,6 +17,7 @@ LinuxPlatform::LinuxPlatform(const LinuxPlatformOptions& options, Speaker* speak
       speaker_(speaker != nullptr ? speaker : &silence_) {
   InputWakeFd();  // the wake-up pipe exists before anything waits on it
   if (terminal_) {
+    system_.SetProgramTerminal(options.terminalPath);
     auto keyboard = std::make_unique<LinuxKeyboard>(terminal_->Fd(), clock_);
     clock_.SetKeyboard(keyboard.get());
     keyboard_ = std::move(keyboard);

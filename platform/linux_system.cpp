@@ -26,6 +26,15 @@ void DefaultSignalsForChild() {
   sigprocmask(SIG_SETMASK, &none, nullptr);
 }
 
+// In the child, before exec: a fresh, blocking open of the terminal on 0, 1 and 2, whatever the
+// BBS left on the door's own standard descriptors.
+void UseTerminal(const char* path) {
+  int fd = open(path, O_RDWR | O_NOCTTY);
+  if (fd < 0) return;
+  for (int target = 0; target <= 2; ++target) dup2(fd, target);
+  if (fd > 2) close(fd);
+}
+
 }  // namespace
 
 std::string LinuxSystem::GetEnvironment(const std::string& name) {
@@ -40,6 +49,7 @@ bool LinuxSystem::RunProgram(const std::string& path) {
   if (pipe2(report, O_CLOEXEC) != 0) return false;
   std::vector<char> arg0(path.begin(), path.end());
   arg0.push_back('\0');
+  const char* terminal = programTerminal_.empty() ? nullptr : programTerminal_.c_str();
   char* argv[] = {arg0.data(), nullptr};
   pid_t child = fork();
   if (child < 0) {
@@ -49,7 +59,10 @@ bool LinuxSystem::RunProgram(const std::string& path) {
   }
   if (child == 0) {
     close(report[0]);
+    // Keep the report pipe clear of 0-2, which the terminal is about to take.
+    if (report[1] <= 2) report[1] = fcntl(report[1], F_DUPFD_CLOEXEC, 3);
     DefaultSignalsForChild();
+    if (terminal != nullptr) UseTerminal(terminal);
     execv(argv[0], argv);
     int error = errno;
     [[maybe_unused]] ssize_t n = write(report[1], &error, sizeof error);

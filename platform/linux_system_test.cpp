@@ -11,6 +11,8 @@
 #include <set>
 #include <sstream>
 
+#include "test_support/pty_pair.hpp"
+
 namespace platform {
 namespace {
 
@@ -77,6 +79,17 @@ TEST_F(LinuxSystemTest, ChildGetsTheSignalsTheDoorIgnores) {
   for (int sig : {SIGINT, SIGQUIT, SIGPIPE}) {
     EXPECT_EQ(mask & (1ull << (sig - 1)), 0u) << "signal " << sig;
   }
+}
+
+TEST_F(LinuxSystemTest, ProgramRunsOnTheSysopsTerminal) {
+  test_support::PtyPair pty;
+  system_.SetProgramTerminal(pty.Path());
+  std::string path =
+      Script("where",
+             "a=$(readlink /proc/$$/fd/0); b=$(readlink /proc/$$/fd/1); "
+             "c=$(readlink /proc/$$/fd/2); echo \"$a $b $c\" > \"$(dirname \"$0\")/out\"");
+  ASSERT_TRUE(system_.RunProgram(path));
+  EXPECT_EQ(Read("out"), pty.Path() + " " + pty.Path() + " " + pty.Path() + "\n");
 }
 
 TEST_F(LinuxSystemTest, DirectoryIsKeptAndGivenBack) {
