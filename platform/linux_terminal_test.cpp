@@ -2,6 +2,10 @@
 #include "platform/linux_terminal.hpp"
 
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+
+#include "platform/wakeup.hpp"
 
 #include "test_support/pty_pair.hpp"
 
@@ -57,6 +61,17 @@ TEST(LinuxTerminal, ReleasedForAShellOnTheSameScreen) {
   terminal->Acquire();
   EXPECT_EQ(pty.Modes().c_lflag & kLineModes, 0u);
   EXPECT_EQ(pty.Received(), "");  // still on the alternate screen
+}
+
+TEST(LinuxTerminal, ResizeWakesTheWaitSoTheScreenIsRedrawn) {
+  test_support::PtyPair pty;
+  auto terminal = LinuxTerminal::Open(pty.Path());
+  ASSERT_NE(terminal, nullptr);
+  DrainInputWake();
+  raise(SIGWINCH);
+  pollfd p{InputWakeFd(), POLLIN, 0};
+  EXPECT_EQ(poll(&p, 1, 0), 1);
+  DrainInputWake();
 }
 
 TEST(LinuxTerminal, DestructorGivesTheTerminalBack) {
