@@ -65,7 +65,7 @@ TEST(LinuxPlatform, RunOnTheSysopsTerminal) {
   linux.Restore();
   std::string last = pty.Received();
   EXPECT_NE(last.find("ends"), std::string::npos);  // the last screen went out first
-  EXPECT_NE(last.find("\x1b[?1049l"), std::string::npos);
+  EXPECT_TRUE(last.ends_with("\x1b[0m\x1b[?25h"));  // pen reset, cursor shown
   EXPECT_EQ(pty.Modes().c_lflag, before.c_lflag);
   linux.Restore();
 }

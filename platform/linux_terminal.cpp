@@ -18,8 +18,6 @@ namespace {
 constexpr int kSendBudgetMs = 250;
 // SGR reset and cursor shown, for whoever has the terminal next.
 constexpr std::string_view kNormalPen = "\x1b[0m\x1b[?25h";
-constexpr std::string_view kEnterScreen = "\x1b[?1049h";
-constexpr std::string_view kLeaveScreen = "\x1b[?1049l";
 
 // A resized terminal is redrawn at the next flush; wake the wait so that comes soon.
 void OnWindowChange(int) {
@@ -102,11 +100,9 @@ void LinuxTerminal::Acquire() {
   // Reads return what is there; with O_NONBLOCK an empty read is EAGAIN, and 0 means hang-up.
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
+  // The door draws on the normal screen, so that its last screen (the exit screen, or why the
+  // call ended) is still there for the sysop after it has gone.
   SetModes(raw);
-  if (!onAlternateScreen_) {
-    Send(kEnterScreen);
-    onAlternateScreen_ = true;
-  }
   acquired_ = true;
 }
 
@@ -120,10 +116,6 @@ void LinuxTerminal::Release() {
 void LinuxTerminal::Restore() {
   if (restored_) return;
   Release();
-  if (onAlternateScreen_) {
-    Send(kLeaveScreen);
-    onAlternateScreen_ = false;
-  }
   signal(SIGWINCH, SIG_DFL);
   restored_ = true;
 }

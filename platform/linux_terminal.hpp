@@ -44,7 +44,6 @@ class LinuxTerminal {
   termios saved_;
   bool foreground_;
   bool acquired_ = false;
-  bool onAlternateScreen_ = false;
   bool restored_ = false;
 };
 

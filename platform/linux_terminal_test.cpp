@@ -37,11 +37,11 @@ TEST(LinuxTerminal, RawForTheRunAndGivenBackAfter) {
   EXPECT_EQ(raw.c_lflag & kLineModes, 0u);
   EXPECT_EQ(raw.c_oflag & OPOST, 0u);
   EXPECT_EQ(raw.c_iflag & (IXON | ICRNL | BRKINT), 0u);  // Ctrl-S, Enter and break reach the door
-  EXPECT_EQ(pty.Received(), "\x1b[?1049h");
+  EXPECT_EQ(pty.Received(), "");  // no alternate screen: the door's last screen stays
 
   terminal->Restore();
   ExpectSameModes(pty.Modes(), before);
-  EXPECT_EQ(pty.Received(), "\x1b[0m\x1b[?25h\x1b[?1049l");
+  EXPECT_EQ(pty.Received(), "\x1b[0m\x1b[?25h");
   terminal->Restore();
   terminal.reset();
   EXPECT_EQ(pty.Received(), "");

@@ -36,8 +36,8 @@ TEST(SysopTerminal, ShowsWhatTheCallerSeesAndTheStatusLine) {
   rig.SysopPressesF(9);
   EXPECT_EQ(rig.WaitForExit(), 0) << rig.Describe();
   EXPECT_TRUE(rig.sysopTerminalRestored());
-  // The last thing the terminal hears is the way back to its normal screen.
-  EXPECT_TRUE(rig.sysopBytes.ends_with("\x1b[?1049l"))
+  // The last thing the terminal hears is its normal pen and the cursor shown again.
+  EXPECT_TRUE(rig.sysopBytes.ends_with("\x1b[0m\x1b[?25h"))
       << rig.sysopBytes.substr(rig.sysopBytes.size() > 40 ? rig.sysopBytes.size() - 40 : 0);
 }
 
@@ -48,7 +48,7 @@ TEST(SysopTerminal, TerminateSignalGivesTheTerminalBack) {
   rig.SendSignal(SIGTERM);
   EXPECT_EQ(rig.WaitForExit(), 0) << rig.Describe();
   EXPECT_TRUE(rig.sysopTerminalRestored());
-  EXPECT_TRUE(rig.sysopBytes.ends_with("\x1b[?1049l"));
+  EXPECT_TRUE(rig.sysopBytes.ends_with("\x1b[0m\x1b[?25h"));
 }
 
 }  // namespace
