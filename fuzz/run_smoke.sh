@@ -4,7 +4,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${1:-20}"
-build="${PARLEYBOX_FUZZ_BUILD:-build-fuzz}"
+# Absolute, because some targets change their working directory.
+build="$PWD/${PARLEYBOX_FUZZ_BUILD:-build-fuzz}"
 
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DPARLEYBOX_FUZZ=ON -DPARLEYBOX_TESTS=OFF >/dev/null
