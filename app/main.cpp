@@ -4,6 +4,7 @@
 
 #include "app/door_main_flow.hpp"
 #include "app/tune_tools.hpp"
+#include "doorkit/attach_command.hpp"
 #include "doorkit/end_of_run.hpp"
 #include "doorkit/program_host.hpp"
 #include "doorkit/session/command_line.hpp"
@@ -69,8 +70,7 @@ int main(int argc, char** argv) {
     case doorkit::ProgramMode::TuneWav:
       return app::WriteTuneWav(commandLine.tuneNumber, commandLine.wavFile);
     case doorkit::ProgramMode::Attach:
-      doorkit::WriteStandardError("parleybox: --attach is not available in this build\n");
-      return 2;
+      return doorkit::RunAttach(commandLine.attachNode);
     case doorkit::ProgramMode::Run:
       break;
   }

@@ -10,6 +10,7 @@
 #include "doorkit/comms/door_output.hpp"
 #include "doorkit/comms/key_input.hpp"
 #include "doorkit/comms/prompt_waits.hpp"
+#include "doorkit/console_offer.hpp"
 #include "doorkit/local_console.hpp"
 #include "doorkit/random_numbers.hpp"
 #include "doorkit/session/door_session.hpp"
@@ -128,6 +129,7 @@ void ShowPagingNotice() {
   doorkit::LocalConsoleWrite(session.sysopName + ", Press F10 to Chat\r\n");
   doorkit::LocalConsoleWrite("Reason : " + Flags().inputLine + "\r\n");
   NewLine();
+  doorkit::AnnouncePage(Flags().inputLine);
 }
 
 void PlayChatSong() {
@@ -141,6 +143,7 @@ void FinishedPagingPrompt() {
   } else {
     PlainFinishedPrompt();
   }
+  doorkit::PageEnded();
 }
 
 }  // namespace app

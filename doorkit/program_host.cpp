@@ -5,8 +5,12 @@
 
 #include <string>
 
+#include "doorkit/console_offer.hpp"
 #include "doorkit/session/line_choice.hpp"
+#include "platform/console_share.hpp"
 #include "platform/linux_platform.hpp"
+#include "platform/notify_program.hpp"
+#include "platform/runtime_directory.hpp"
 #include "platform/speaker_factory.hpp"
 #include "platform/stdio_line_device.hpp"
 #include "platform/tty_line_device.hpp"
@@ -60,14 +64,56 @@ ProgramHost::ProgramHost(const CommandLine& commandLine) {
   LineDevices& devices = StartupLineDevices();
   devices.openTty = platform::OpenTtyLine;
   devices.openStdio = platform::OpenStdioLine;
+  ConsoleOfferHooks& offer = StartupConsoleOffer();
+  offer.offer = [this](int node, std::function<std::string()> describe) {
+    ShareConsole(node, std::move(describe));
+  };
+  offer.ring = [this] {
+    if (share_) share_->Ring();
+  };
+  offer.startProgram = platform::StartNotifyProgram;
 }
 
 ProgramHost::~ProgramHost() {
   Restore();
+  StartupConsoleOffer() = ConsoleOfferHooks{};
   platform::Install(platform::Services{});
 }
 
+void ProgramHost::ShareConsole(int node, std::function<std::string()> describe) {
+  if (share_) return;
+  std::string error;
+  share_ = platform::ConsoleShare::Open(platform::RuntimeDirectoryPath(), node, &platform_->Clock(),
+                                        &error);
+  if (!share_) {
+    WriteStandardError("parleybox: the local console is not offered for attaching: " + error +
+                       "\n");
+    return;
+  }
+  share_->SetDescription(std::move(describe));
+  platform::Services services = platform_->Services();
+  sharedDisplay_ = std::make_unique<platform::SharedDisplay>(*services.display, *share_);
+  sharedKeyboard_ = std::make_unique<platform::SharedKeyboard>(*services.keyboard, *share_);
+  services.display = sharedDisplay_.get();
+  services.keyboard = sharedKeyboard_.get();
+  platform_->Clock().SetDisplay(sharedDisplay_.get());
+  platform::Install(services);
+}
+
+void ProgramHost::StopSharing() {
+  if (!share_) return;
+  platform::Services services = platform_->Services();
+  // The consoles see the last screen before their connections close.
+  share_->SendFrames(*services.console, 0);
+  platform_->Clock().SetDisplay(services.display);
+  platform::Install(services);
+  share_.reset();
+  sharedDisplay_.reset();
+  sharedKeyboard_.reset();
+}
+
 void ProgramHost::Restore() {
+  StopSharing();
   if (platform_) platform_->Restore();
 }
 

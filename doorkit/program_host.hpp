@@ -3,12 +3,17 @@
 // at the end.
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "doorkit/session/command_line.hpp"
 
 namespace platform {
+class ConsoleShare;
+class Display;
+class Keyboard;
 class LinuxPlatform;
 class Speaker;
 }  // namespace platform
@@ -28,8 +33,16 @@ class ProgramHost {
   bool Interactive() const;
 
  private:
+  // Offers the local console on the node's socket, with wrappers in place of the platform's
+  // display and keyboard; a console that cannot be offered is reported and the run goes on.
+  void ShareConsole(int node, std::function<std::string()> describe);
+  void StopSharing();
+
   std::unique_ptr<platform::Speaker> speaker_;
   std::unique_ptr<platform::LinuxPlatform> platform_;
+  std::unique_ptr<platform::ConsoleShare> share_;
+  std::unique_ptr<platform::Display> sharedDisplay_;
+  std::unique_ptr<platform::Keyboard> sharedKeyboard_;
 };
 
 // Text for the sysop outside the door's screens (usage, version, tool output, errors): UTF-8 on

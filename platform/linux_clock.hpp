@@ -20,6 +20,9 @@ class LinuxClock final : public Clock {
 
   // The keyboard whose terminal the wait watches and whose pending ESC bounds it; may be null.
   void SetKeyboard(LinuxKeyboard* keyboard) { keyboard_ = keyboard; }
+  // The display shown before every wait, when another (one that also feeds attached consoles)
+  // takes the place of the one given at construction.
+  void SetDisplay(Display* display) { display_ = display; }
   // Further descriptors whose input ends a wait (a socket, ...). Their owner unwatches them once
   // they have hung up, or every wait would end at once.
   void WatchFd(int fd);

@@ -4,6 +4,7 @@
 #include "doorkit/comms/door_output.hpp"
 #include "doorkit/comms/serial_port.hpp"
 #include "doorkit/comms/status_line.hpp"
+#include "doorkit/console_offer.hpp"
 #include "doorkit/session/configuration.hpp"
 #include "doorkit/session/door_session.hpp"
 #include "doorkit/session/line_choice.hpp"
@@ -55,6 +56,8 @@ void DoorKitStartup(const CommandLine& commandLine) {
   p.console->ClearWindow();
   p.console->SetWindow(1, 1, 80, 23);
   DrawStatusLine(true);
+  // The node is known now, and the screen has its status line for the first attached frame.
+  OfferLocalConsole(commandLine);
 }
 
 void DoorKitShutdown() {

@@ -219,6 +219,7 @@ void DoorRig::Start(const DoorOptions& options) {
     }
     for (int fd = firstToClose; fd < 256; ++fd) close(fd);
     setenv("TERM", "xterm-256color", 1);
+    for (const auto& [name, value] : options.env) setenv(name.c_str(), value.c_str(), 1);
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);

@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "tests/e2e/terminal_screen.hpp"
@@ -29,6 +30,8 @@ struct DoorOptions {
   bool sysopTerminal = true;
   CallerLine line = CallerLine::kCom1;
   std::vector<std::string> args;  // after the binary's name
+  // Set in the door's environment (XDG_RUNTIME_DIR for its console socket, ...).
+  std::vector<std::pair<std::string, std::string>> env = {};
 };
 
 class DoorRig {

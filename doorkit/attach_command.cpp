@@ -1,0 +1,15 @@
+// The attach command over the platform's attach client and runtime directory.
+#include "doorkit/attach_command.hpp"
+
+#include "platform/attach_client.hpp"
+#include "platform/runtime_directory.hpp"
+
+namespace doorkit {
+
+int RunAttach(std::optional<int> node) {
+  const std::string directory = platform::RuntimeDirectoryPath();
+  if (!node) return platform::ListAttachableNodes(directory);
+  return platform::AttachToNode(directory, *node);
+}
+
+}  // namespace doorkit
