@@ -12,7 +12,9 @@ class ReceiveRing {
  public:
   static constexpr uint16_t kSize = 1024;
 
-  bool Empty() const { return read_.load(std::memory_order_acquire) == write_.load(std::memory_order_acquire); }
+  bool Empty() const {
+    return read_.load(std::memory_order_acquire) == write_.load(std::memory_order_acquire);
+  }
   bool Full() const {
     return static_cast<uint16_t>((write_.load(std::memory_order_acquire) + 1) % kSize) ==
            read_.load(std::memory_order_acquire);
