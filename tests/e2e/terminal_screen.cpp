@@ -41,14 +41,22 @@ void TerminalScreen::Feed(std::string_view bytes) {
     // Bytes below 0x80 are controls and ASCII on a CP437 terminal; the rest are glyphs.
     for (char c : bytes) {
       auto b = static_cast<uint8_t>(c);
-      if (b < 0x80) {
+      if (b == 0x0C && formFeedClears_) {
+        utf8 += "\x1b[2J\x1b[H";
+      } else if (b < 0x80) {
         utf8 += c;
       } else {
         platform::AppendUtf8(utf8, platform::kCp437ToUnicode[b]);
       }
     }
   } else {
-    utf8.assign(bytes);
+    for (char c : bytes) {
+      if (c == 0x0C && formFeedClears_) {
+        utf8 += "\x1b[2J\x1b[H";
+      } else {
+        utf8 += c;
+      }
+    }
   }
   vterm_input_write(vt_, utf8.data(), utf8.size());
 }

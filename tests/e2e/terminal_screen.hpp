@@ -21,6 +21,9 @@ class TerminalScreen {
   TerminalScreen& operator=(const TerminalScreen&) = delete;
 
   void Feed(std::string_view bytes);
+  // A BBS terminal program clears its screen on a form feed, as a plain caller's door expects;
+  // a VT100 only moves down a line.
+  void SetFormFeedClears(bool clears) { formFeedClears_ = clears; }
   // The cell at column x, row y (1-based): its character as a CP437 byte (0x20 when it has no
   // CP437 form or is empty) and its colour as a PC attribute.
   uint8_t CharAt(int x, int y) const;
@@ -40,6 +43,7 @@ class TerminalScreen {
   int rows_;
   int columns_;
   Charset charset_;
+  bool formFeedClears_ = false;
 };
 
 }  // namespace e2e
