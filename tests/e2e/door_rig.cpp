@@ -7,6 +7,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -55,7 +56,8 @@ DoorRig::~DoorRig() {
     kill(pid_, SIGKILL);
     waitpid(pid_, nullptr, 0);
   }
-  for (int fd : {consoleMaster_, consoleSlave_, lineMaster_, lineSlave_, listenFd_}) {
+  for (int fd :
+       {consoleMaster_, consoleSlave_, lineMaster_, lineSlave_, listenFd_, parentLineFd_}) {
     if (fd >= 0) close(fd);
   }
   std::error_code ec;
@@ -189,7 +191,9 @@ void DoorRig::Start(const DoorOptions& options) {
   }
   std::vector<std::string> args = {PARLEYBOX_BINARY};
   for (const std::string& a : options.args) args.push_back(a);
-  if (options.line == CallerLine::kCom1) args.push_back("--com1=" + linePath);
+  if (options.line == CallerLine::kCom1) {
+    args.push_back("--com" + std::to_string(options.comPort) + "=" + linePath);
+  }
   if (options.line == CallerLine::kStdio) args.push_back("--stdio");
 
   pid_ = fork();
@@ -219,6 +223,7 @@ void DoorRig::Start(const DoorOptions& options) {
     }
     for (int fd = firstToClose; fd < 256; ++fd) close(fd);
     setenv("TERM", "xterm-256color", 1);
+    setenv("XDG_RUNTIME_DIR", dir_.c_str(), 1);
     for (const auto& [name, value] : options.env) setenv(name.c_str(), value.c_str(), 1);
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
@@ -231,7 +236,11 @@ void DoorRig::Start(const DoorOptions& options) {
   // The door opens its side of the line by name; the rig's copy would hide a hang-up.
   if ((options.line == CallerLine::kStdio || options.line == CallerLine::kSocket) &&
       lineSlave_ >= 0) {
-    close(lineSlave_);
+    if (options.parentKeepsLine && options.line == CallerLine::kStdio) {
+      parentLineFd_ = lineSlave_;
+    } else {
+      close(lineSlave_);
+    }
     lineSlave_ = -1;
   }
 }
@@ -320,8 +329,10 @@ void DoorRig::Pump(int timeoutMs) {
 bool DoorRig::Running() {
   if (pid_ <= 0 || exitCode_ >= 0) return false;
   int status = 0;
-  pid_t r = waitpid(pid_, &status, WNOHANG);
+  rusage usage{};
+  pid_t r = wait4(pid_, &status, WNOHANG, &usage);
   if (r == pid_) {
+    peakMemoryKib_ = usage.ru_maxrss;
     exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     return false;
   }

@@ -30,8 +30,14 @@ struct DoorOptions {
   bool sysopTerminal = true;
   CallerLine line = CallerLine::kCom1;
   std::vector<std::string> args;  // after the binary's name
-  // Set in the door's environment (XDG_RUNTIME_DIR for its console socket, ...).
+  // Set in the door's environment (XDG_RUNTIME_DIR for its console socket, ...). Unless set
+  // here, XDG_RUNTIME_DIR is the scratch directory, so doors of tests run at once never meet.
   std::vector<std::pair<std::string, std::string>> env = {};
+  // The COM port (1-4) whose --comN= names a kCom1 line, for drop files that name another port.
+  int comPort = 1;
+  // A kStdio line stays open in the rig as well, as a BBS that hands the door its own terminal
+  // keeps it: the door shares the open file and must leave it as it found it (ParentLineFd).
+  bool parentKeepsLine = false;
 };
 
 class DoorRig {
@@ -89,6 +95,10 @@ class DoorRig {
   std::string sysopBytes;   // every byte the sysop's terminal received
   std::string stderrText() const;
   bool sysopTerminalRestored() const;
+  // The rig's copy of a kept kStdio line (parentKeepsLine), or -1.
+  int ParentLineFd() const { return parentLineFd_; }
+  // The ended door's peak memory (ru_maxrss of wait4, KiB), or -1 while it runs.
+  long PeakMemoryKib() const { return peakMemoryKib_; }
 
  private:
   void Pump(int timeoutMs);
@@ -101,6 +111,8 @@ class DoorRig {
   int lineMaster_ = -1;
   int lineSlave_ = -1;
   int listenFd_ = -1;
+  int parentLineFd_ = -1;
+  long peakMemoryKib_ = -1;
 };
 
 }  // namespace e2e
