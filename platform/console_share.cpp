@@ -243,7 +243,9 @@ bool ConsoleShare::Parse(Client& c) {
         if (c.console && a != 0) keys_.push_back(a);
         break;
       case share::kExtendedKey:
-        if (c.console) {
+        // Alt+D would start a shell on the door's own terminal, away from this console, and
+        // hold the door until someone there ends it.
+        if (c.console && a != scan::kAltD) {
           keys_.push_back(0);
           keys_.push_back(a);
         }

@@ -140,9 +140,10 @@ TEST_F(ShareTest, AttachedConsoleSeesTheScreenAndItsKeysJoinTheLocalOnes) {
   EXPECT_NE(frame.find('!'), std::string::npos);
   EXPECT_EQ(frame.find("Hello"), std::string::npos);
 
-  // Keys: the local keyboard first; an extended key's two bytes come from one place.
+  // Keys: the local keyboard first; an extended key's two bytes come from one place; a 'K' of 0
+  // is no key, and Alt+D from a console is not taken.
   local.PressExtended(scan::kF7);
-  Send(fd, std::string("KxX\x44K\0Ky", 8));  // a 'K' of 0 is not a key
+  Send(fd, std::string("KxX\x44K\0X\x20Ky", 10));
   ASSERT_TRUE(keyboard.KeyPressed());
   std::string keys;
   while (keyboard.KeyPressed()) keys += static_cast<char>(keyboard.ReadKey());
