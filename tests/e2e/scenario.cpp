@@ -99,14 +99,20 @@ std::optional<DoorSettings> Scenario::SettingsOnDisk() const {
   return DoorSettings::Decode(rig.ReadFile("PrlyBox.Dat"));
 }
 
-void Scenario::StartCall(const std::string& name, int securityLevel, bool ansi,
-                         const DoorSettings& settings, std::vector<std::string> extraArgs) {
+void StartCallOn(DoorRig& rig, const std::string& name, int securityLevel, bool ansi,
+                 const DoorSettings& settings, std::vector<std::string> extraArgs) {
   rig.WriteConfig("GAP");
   rig.WriteDoorSys(name, securityLevel, ansi);
-  WriteSettings(settings);
+  rig.WriteFile("PrlyBox.Dat", settings.Encode());
+  rig.caller.SetFormFeedClears(true);
   std::vector<std::string> args = {"door.cfg", "--speaker=none"};
   args.insert(args.end(), extraArgs.begin(), extraArgs.end());
   rig.Start({.sysopTerminal = true, .line = CallerLine::kCom1, .args = args});
+}
+
+void Scenario::StartCall(const std::string& name, int securityLevel, bool ansi,
+                         const DoorSettings& settings, std::vector<std::string> extraArgs) {
+  StartCallOn(rig, name, securityLevel, ansi, settings, std::move(extraArgs));
 }
 
 ::testing::AssertionResult Scenario::ScreensAgree(const std::vector<int>& sysopOnlyRowsNow) {
@@ -122,16 +128,25 @@ void Scenario::Settle(double seconds) {
   rig.WaitUntil([] { return false; }, seconds);
 }
 
-void Scenario::TearDown() {
+void CheckAfterCall(DoorRig& rig, const std::vector<int>& sysopOnlyRows, bool compareScreens,
+                    bool settingsFileExpected) {
   if (compareScreens) {
-    EXPECT_TRUE(ScreensAgree(sysopOnlyRows));
+    bool agree = rig.WaitUntil([&] { return ScreensDiffer(rig, sysopOnlyRows).empty(); });
+    EXPECT_TRUE(agree) << "rows 1-23 of the two screens differ: "
+                       << ScreensDiffer(rig, sysopOnlyRows) << "\n"
+                       << rig.Describe();
   }
   struct stat st {};
   bool exists = stat((rig.Dir() + "/PrlyBox.Dat").c_str(), &st) == 0;
   if (settingsFileExpected || exists) {
-    EXPECT_TRUE(SettingsOnDisk().has_value())
-        << "the settings file is not 21 valid bytes: size " << rig.ReadFile("PrlyBox.Dat").size();
+    std::string bytes = rig.ReadFile("PrlyBox.Dat");
+    EXPECT_TRUE(DoorSettings::Decode(bytes).has_value())
+        << "the settings file is not 21 valid bytes: " << bytes.size() << " bytes";
   }
+}
+
+void Scenario::TearDown() {
+  CheckAfterCall(rig, sysopOnlyRows, compareScreens, settingsFileExpected);
 }
 
 }  // namespace e2e

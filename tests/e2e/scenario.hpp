@@ -45,13 +45,21 @@ std::string ToString(const DoorSettings& s);
 // two rows lower, where the sysop's shorter window has scrolled first.
 std::string ScreensDiffer(const DoorRig& rig, const std::vector<int>& sysopOnlyRows = {});
 
+// Writes the configuration (GAP), a DOOR.SYS for the caller and the settings, then starts the
+// door on a pty line with the speaker silent. The caller's terminal clears on a form feed.
+void StartCallOn(DoorRig& rig, const std::string& name, int securityLevel, bool ansi,
+                 const DoorSettings& settings, std::vector<std::string> extraArgs = {});
+
+// The checks after a call, for a rig of a scenario's own (TearDown runs them on the fixture's).
+void CheckAfterCall(DoorRig& rig, const std::vector<int>& sysopOnlyRows, bool compareScreens,
+                    bool settingsFileExpected);
+
 // A scenario: a rig in a fresh directory, and after the test the checks that hold for every call.
 class Scenario : public ::testing::Test {
  protected:
   void TearDown() override;
 
-  // Writes the configuration (GAP), a DOOR.SYS for the caller and the settings, then starts the
-  // door on a pty line with the speaker silent.
+  // StartCallOn the fixture's rig.
   void StartCall(const std::string& name, int securityLevel, bool ansi,
                  const DoorSettings& settings, std::vector<std::string> extraArgs = {});
   void WriteSettings(const DoorSettings& settings);
