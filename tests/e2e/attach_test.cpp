@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -41,7 +42,15 @@ void StartHeadlessDoor(DoorRig& rig, std::vector<std::string> extra = {}) {
              .line = CallerLine::kStdio,
              .args = args,
              .env = {{"XDG_RUNTIME_DIR", rig.Dir()}}});
-  ASSERT_TRUE(rig.WaitForCaller("PAUSE")) << rig.Describe();
+  // The prompt's letters change case as it animates.
+  ASSERT_TRUE(rig.WaitUntil([&] {
+    for (int y = 1; y <= 25; ++y) {
+      std::string row = rig.caller.Row(y);
+      for (char& c : row) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      if (row.find("PAUSE") != std::string::npos) return true;
+    }
+    return false;
+  })) << rig.Describe();
   rig.CallerTypes("\r");
   ASSERT_TRUE(rig.WaitForCaller("Quit to")) << rig.Describe();
 }
