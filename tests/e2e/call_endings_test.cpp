@@ -24,7 +24,7 @@ TEST_F(Scenario, LineDropsWhileTheTunesBarIsDrawn) {
   compareScreens = false;
   StartCall("Ada Lovelace", 10, true,
             {.chatSong = kShortTune, .editSecLevel = 100, .minutesAllowed = kRoomyMinutes});
-  ASSERT_TRUE(rig.WaitForCaller("PAUSE", kLongWait)) << rig.Describe();
+  ASSERT_TRUE(rig.WaitForPausePrompt(kLongWait)) << rig.Describe();
   rig.CallerTypes("\r");
   ASSERT_TRUE(rig.WaitForCaller("Quit to")) << rig.Describe();
   rig.CallerTypes("c");
@@ -46,7 +46,7 @@ TEST_F(Scenario, LineDropsWhileTheTunesBarIsDrawn) {
 TEST_F(Scenario, F9EndsTheCallAtOnce) {
   StartCall("Ada Lovelace", 10, true,
             {.chatSong = kNoTune, .editSecLevel = 100, .minutesAllowed = kRoomyMinutes});
-  ASSERT_TRUE(rig.WaitForCaller("PAUSE", kLongWait)) << rig.Describe();
+  ASSERT_TRUE(rig.WaitForPausePrompt(kLongWait)) << rig.Describe();
   rig.CallerTypes("\r");
   ASSERT_TRUE(rig.WaitForCaller("Quit to")) << rig.Describe();
   ASSERT_TRUE(ScreensAgree());
@@ -66,6 +66,10 @@ struct ConfigCase {
   std::string config;  // empty: no file
   std::string_view message;
 };
+
+void PrintTo(const ConfigCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 std::string CaseName(const ::testing::TestParamInfo<ConfigCase>& info) {
   return info.param.name;

@@ -357,6 +357,10 @@ bool DoorRig::WaitForCaller(std::string_view text, double seconds) {
   return WaitUntil([&] { return caller.Contains(text); }, seconds);
 }
 
+bool DoorRig::WaitForPausePrompt(double seconds) {
+  return WaitUntil([&] { return caller.ContainsAnyCase("PAUSE"); }, seconds);
+}
+
 int DoorRig::WaitForExit(double seconds) {
   WaitUntil([&] { return !Running(); }, seconds);
   // Whatever the door wrote last is still in the ptys.

@@ -78,6 +78,9 @@ class DoorRig {
   bool WaitUntil(const std::function<bool()>& condition, double seconds = 10);
   bool WaitForSysop(std::string_view cp437Text, double seconds = 10);
   bool WaitForCaller(std::string_view cp437Text, double seconds = 10);
+  // The title's pause prompt on the caller's screen. For an ANSI caller its word always shows
+  // one moving lower-case letter: the capitals alone flash by between two frames.
+  bool WaitForPausePrompt(double seconds = 10);
   // The exit code once the door has ended, or -1 when it did not end in time.
   int WaitForExit(double seconds = 10);
   bool Running();

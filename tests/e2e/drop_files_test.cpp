@@ -27,6 +27,10 @@ struct DropFileCase {
   std::string rate;
 };
 
+void PrintTo(const DropFileCase& c, std::ostream* os) {
+  *os << c.bbsType;
+}
+
 std::string CaseName(const ::testing::TestParamInfo<DropFileCase>& info) {
   return info.param.bbsType;
 }
@@ -45,8 +49,8 @@ TEST_P(DropFile, StartsACallWithTheCallersNameOnTheStatusLine) {
                             kLongWait))
       << rig.Describe();
   EXPECT_NE(rig.sysop.Row(25).find("(" + c.rate + ")"), std::string::npos) << rig.Describe();
-  ASSERT_TRUE(rig.WaitForCaller("PAUSE", kLongWait)) << "the title on COM" << c.comPort << "\n"
-                                                     << rig.Describe();
+  ASSERT_TRUE(rig.WaitForPausePrompt(kLongWait)) << "the title on COM" << c.comPort << "\n"
+                                                 << rig.Describe();
   rig.SysopPressesF(9);
   EXPECT_EQ(rig.WaitForExit(kLongWait), 0) << rig.Describe();
   // A new settings file with the defaults.

@@ -18,7 +18,7 @@ const DoorSettings kRestricted{.chatSong = kNoTune,
 
 TEST_F(Scenario, TwoWrongPasswordsTurnTheCallerAway) {
   StartCall("Ada Lovelace", 10, true, kRestricted);
-  ASSERT_TRUE(rig.WaitForCaller("PAUSE", kLongWait)) << rig.Describe();
+  ASSERT_TRUE(rig.WaitForPausePrompt(kLongWait)) << rig.Describe();
   rig.CallerTypes("\r");
   ASSERT_TRUE(rig.WaitForCaller("Enter the Chat Password")) << rig.Describe();
   rig.CallerTypes("roses\r");
@@ -42,7 +42,7 @@ TEST_F(Scenario, ClosedDoorTurnsTheCallerAwayAndLetsTheSysopIn) {
   DoorSettings closed = kRestricted;
   closed.isOpen = 0;
   StartCall("Ada Lovelace", 10, false, closed);
-  ASSERT_TRUE(rig.WaitForCaller("PAUSE", kLongWait)) << rig.Describe();
+  ASSERT_TRUE(rig.WaitForPausePrompt(kLongWait)) << rig.Describe();
   rig.CallerTypes("\r");
   ASSERT_TRUE(rig.WaitForCaller("Sorry, Rig Sysop has closed ParleyBox!")) << rig.Describe();
   EXPECT_EQ(rig.WaitForExit(kLongWait), 0) << rig.Describe();
@@ -51,7 +51,7 @@ TEST_F(Scenario, ClosedDoorTurnsTheCallerAwayAndLetsTheSysopIn) {
   // A caller at the edit level finds the same door open, without a password.
   DoorRig sysop;
   StartCallOn(sysop, "Rig Sysop", 100, false, closed);
-  ASSERT_TRUE(sysop.WaitForCaller("PAUSE", kLongWait)) << sysop.Describe();
+  ASSERT_TRUE(sysop.WaitForPausePrompt(kLongWait)) << sysop.Describe();
   sysop.CallerTypes("\r");
   ASSERT_TRUE(sysop.WaitForCaller("<E> - Edit Settings")) << sysop.Describe();
   sysop.CallerTypes("q");
@@ -63,7 +63,7 @@ TEST_F(Scenario, SettingsEditedInOneCallHoldInTheNext) {
   DoorSettings open{.chatSong = kShortTune, .editSecLevel = 50, .minutesAllowed = kRoomyMinutes};
   DoorRig first;
   StartCallOn(first, "Rig Sysop", 100, true, open);
-  ASSERT_TRUE(first.WaitForCaller("PAUSE", kLongWait)) << first.Describe();
+  ASSERT_TRUE(first.WaitForPausePrompt(kLongWait)) << first.Describe();
   first.CallerTypes("\r");
   ASSERT_TRUE(first.WaitForCaller("Quit to")) << first.Describe();
   auto onDisk = [&] { return DoorSettings::Decode(first.ReadFile("PrlyBox.Dat")); };
@@ -104,7 +104,7 @@ TEST_F(Scenario, SettingsEditedInOneCallHoldInTheNext) {
   rig.Start({.line = CallerLine::kCom1, .args = {"door.cfg", "--speaker=none"}});
   ASSERT_TRUE(rig.WaitUntil([&] { return rig.sysop.Row(25).ends_with("Time Left : 12"); }))
       << rig.Describe();
-  ASSERT_TRUE(rig.WaitForCaller("PAUSE", kLongWait)) << rig.Describe();
+  ASSERT_TRUE(rig.WaitForPausePrompt(kLongWait)) << rig.Describe();
   rig.CallerTypes("\r");
   ASSERT_TRUE(rig.WaitForCaller("Enter the Chat Password")) << rig.Describe();
   rig.CallerTypes("SEcret\r");

@@ -25,7 +25,7 @@ TEST(SysopTerminal, ShowsWhatTheCallerSeesAndTheStatusLine) {
   // Colours and glyphs reach both terminals alike, each in its own encoding (above the PAUSE
   // prompt, whose letters move on their own).
   ASSERT_TRUE(rig.WaitUntil([&] {
-    return rig.caller.Contains("PAUSE") && rig.FirstDifference(1, 19) == "";
+    return rig.caller.ContainsAnyCase("PAUSE") && rig.FirstDifference(1, 19) == "";
   })) << rig.FirstDifference()
       << "\n"
       << rig.Describe();

@@ -108,6 +108,18 @@ bool TerminalScreen::Contains(std::string_view cp437Text) const {
   return false;
 }
 
+bool TerminalScreen::ContainsAnyCase(std::string_view cp437Text) const {
+  auto fold = [](uint8_t c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : char(c); };
+  std::string wanted;
+  for (char c : cp437Text) wanted += fold(static_cast<uint8_t>(c));
+  for (int y = 1; y <= rows_; ++y) {
+    std::string row;
+    for (int x = 1; x <= columns_; ++x) row += fold(CharAt(x, y));
+    if (row.find(wanted) != std::string::npos) return true;
+  }
+  return false;
+}
+
 int TerminalScreen::CursorX() const {
   VTermPos pos;
   vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);

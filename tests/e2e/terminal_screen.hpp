@@ -33,6 +33,9 @@ class TerminalScreen {
   // The whole screen as UTF-8 text, one line per row, for failure messages.
   std::string Dump() const;
   bool Contains(std::string_view cp437Text) const;
+  // The same, with the letters A-Z matched in either case: an animated word whose moving
+  // lower-case letter is never where a test looks.
+  bool ContainsAnyCase(std::string_view cp437Text) const;
   int CursorX() const;
   int CursorY() const;
   int Rows() const { return rows_; }

@@ -50,7 +50,7 @@ class WholeCall : public Scenario {
  protected:
   // Title, pause and menu; then a page whose tune the sysop answers with F10 at once.
   void PageAndAnswerDuringTheTune(std::string_view menuText) {
-    ASSERT_TRUE(rig.WaitForCaller("PAUSE", kLongWait)) << rig.Describe();
+    ASSERT_TRUE(rig.WaitForPausePrompt(kLongWait)) << rig.Describe();
     ASSERT_TRUE(rig.WaitForSysop("Ada Lovelace")) << "the status line names the caller";
     // Above the pause prompt, whose markers move on their own.
     ASSERT_TRUE(ScreensAgree({20, 21, 22, 23}));
