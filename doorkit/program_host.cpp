@@ -1,17 +1,17 @@
 // Building and installing the Linux platform for a run.
 #include "doorkit/program_host.hpp"
 
-#include <unistd.h>
-
 #include <string>
 
 #include "doorkit/console_offer.hpp"
 #include "doorkit/session/line_choice.hpp"
 #include "platform/console_share.hpp"
+#include "platform/error_report.hpp"
 #include "platform/linux_platform.hpp"
 #include "platform/notify_program.hpp"
 #include "platform/runtime_directory.hpp"
 #include "platform/speaker_factory.hpp"
+#include "platform/standard_output.hpp"
 #include "platform/stdio_line_device.hpp"
 #include "platform/tty_line_device.hpp"
 #include "platform/wakeup.hpp"
@@ -32,17 +32,6 @@ std::string_view SpeakerName(SpeakerChoice choice) {
       break;
   }
   return "auto";
-}
-
-void WriteAll(int fd, std::string_view text) {
-  while (!text.empty()) {
-    ssize_t n = write(fd, text.data(), text.size());
-    if (n <= 0) {
-      if (n < 0 && errno == EINTR) continue;
-      return;
-    }
-    text.remove_prefix(static_cast<size_t>(n));
-  }
 }
 
 }  // namespace
@@ -122,10 +111,10 @@ bool ProgramHost::Interactive() const {
 }
 
 void WriteStandardOutput(std::string_view text) {
-  WriteAll(STDOUT_FILENO, text);
+  platform::WriteStandardOutput(text);
 }
 void WriteStandardError(std::string_view text) {
-  WriteAll(STDERR_FILENO, text);
+  platform::ReportOnStandardError(text);
 }
 
 }  // namespace doorkit

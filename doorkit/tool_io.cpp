@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/cp437.hpp"
+#include "platform/error_report.hpp"
 #include "platform/file_access.hpp"
 #include "platform/standard_output.hpp"
 #include "platform/wav_file.hpp"
@@ -25,7 +26,7 @@ bool ToolPrint(std::string_view cp437) {
 }
 
 void ToolError(std::string_view utf8) {
-  platform::WriteStandardError(utf8);
+  platform::ReportOnStandardError(utf8);
 }
 
 std::string ToolWriteWav(const std::string& path, const std::vector<int16_t>& samples,

@@ -82,15 +82,6 @@ bool InputFile::ReadExactlyAt(int64_t offset, char* buffer, std::size_t size) {
   return true;
 }
 
-void WriteStandardError(std::string_view text) {
-  while (!text.empty()) {
-    ssize_t n = write(STDERR_FILENO, text.data(), text.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    text.remove_prefix(static_cast<std::size_t>(n));
-  }
-}
-
 bool StandardErrorIsTerminal() {
   return isatty(STDERR_FILENO) == 1;
 }

@@ -39,8 +39,6 @@ class InputFile {
   int fd_ = -1;
 };
 
-// Writes the text (UTF-8) to standard error as it is.
-void WriteStandardError(std::string_view text);
 bool StandardErrorIsTerminal();
 
 }  // namespace platform

@@ -2,6 +2,7 @@
 #include "doorkit/session/startup_messages.hpp"
 
 #include "doorkit/end_of_run.hpp"
+#include "platform/error_report.hpp"
 #include "platform/file_access.hpp"
 #include "platform/services.hpp"
 
@@ -16,7 +17,8 @@ void StartupError(std::string_view message) {
   // When the sysop's screen is that same terminal the message is already on it.
   bool shownOnTerminal =
       p.display != nullptr && p.display->Interactive() && platform::StandardErrorIsTerminal();
-  if (!shownOnTerminal) platform::WriteStandardError("parleybox: " + Cp437ToUtf8(message) + "\n");
+  if (!shownOnTerminal)
+    platform::ReportOnStandardError("parleybox: " + Cp437ToUtf8(message) + "\n");
   EndRun(0);
 }
 
