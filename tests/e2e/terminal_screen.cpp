@@ -94,7 +94,12 @@ std::string TerminalScreen::Dump() const {
     std::string row = Row(y);
     std::string line;
     for (char c : row) platform::AppendUtf8(line, platform::Cp437Glyph(static_cast<uint8_t>(c)));
-    out += (y < 10 ? " " : "") + std::to_string(y) + "|" + line + "\n";
+    // Appended piece by piece: a chain of + on temporaries trips a false -Wrestrict at -O2.
+    if (y < 10) out += ' ';
+    out += std::to_string(y);
+    out += '|';
+    out += line;
+    out += '\n';
   }
   return out;
 }
