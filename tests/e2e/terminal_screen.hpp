@@ -6,8 +6,7 @@
 #include <string>
 #include <string_view>
 
-struct VTerm;
-struct VTermScreen;
+#include "test_support/vterm_screen.hpp"
 
 namespace e2e {
 
@@ -15,10 +14,8 @@ enum class Charset { kCp437, kUtf8 };
 
 class TerminalScreen {
  public:
-  TerminalScreen(int rows, int columns, Charset charset);
-  ~TerminalScreen();
-  TerminalScreen(const TerminalScreen&) = delete;
-  TerminalScreen& operator=(const TerminalScreen&) = delete;
+  TerminalScreen(int rows, int columns, Charset charset)
+      : screen_(columns, rows), rows_(rows), columns_(columns), charset_(charset) {}
 
   void Feed(std::string_view bytes);
   // A BBS terminal program clears its screen on a form feed, as a plain caller's door expects;
@@ -26,8 +23,8 @@ class TerminalScreen {
   void SetFormFeedClears(bool clears) { formFeedClears_ = clears; }
   // The cell at column x, row y (1-based): its character as a CP437 byte (0x20 when it has no
   // CP437 form or is empty) and its colour as a PC attribute.
-  uint8_t CharAt(int x, int y) const;
-  uint8_t AttrAt(int x, int y) const;
+  uint8_t CharAt(int x, int y) const { return screen_.CharAt(x, y); }
+  uint8_t AttrAt(int x, int y) const { return screen_.AttrAt(x, y); }
   // Row y as CP437 text, trailing blanks removed.
   std::string Row(int y) const;
   // The whole screen as UTF-8 text, one line per row, for failure messages.
@@ -36,13 +33,12 @@ class TerminalScreen {
   // The same, with the letters A-Z matched in either case: an animated word whose moving
   // lower-case letter is never where a test looks.
   bool ContainsAnyCase(std::string_view cp437Text) const;
-  int CursorX() const;
-  int CursorY() const;
+  int CursorX() const { return screen_.CursorColumn(); }
+  int CursorY() const { return screen_.CursorRow(); }
   int Rows() const { return rows_; }
 
  private:
-  VTerm* vt_;
-  VTermScreen* screen_;
+  test_support::VtermScreen screen_;
   int rows_;
   int columns_;
   Charset charset_;
