@@ -21,28 +21,9 @@
 #include <thread>
 #include <vector>
 
+#include "bench/process_cpu.hpp"
+
 namespace {
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-// Nanoseconds on a CPU for every thread of the process.
-double ProcessCpuMs(pid_t pid) {
-  double ns = 0;
-  std::error_code ec;
-  for (const auto& task :
-       std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
-    std::istringstream in(ReadFile(task.path().string() + "/schedstat"));
-    double onCpu = 0;
-    in >> onCpu;
-    ns += onCpu;
-  }
-  return ns / 1e6;
-}
 
 void Drain(int fd, int timeoutMs) {
   pollfd p{fd, POLLIN, 0};
@@ -92,7 +73,7 @@ struct IdleDoor {
     if (mkdtemp(tmpl) == nullptr) return false;
     dir = tmpl;
     std::ofstream(dir + "/door.cfg") << "GAP\r\n" << dir << "\r\nBench BBS\r\nBench Sysop\r\n0\r\n";
-    std::istringstream example(ReadFile(PARLEYBOX_SOURCE_DIR "/examples/door.sys"));
+    std::istringstream example(bench::ReadWholeFile(PARLEYBOX_SOURCE_DIR "/examples/door.sys"));
     std::ofstream drop(dir + "/DOOR.SYS");
     std::string line;
     for (int n = 1; std::getline(example, line); ++n) {
@@ -158,9 +139,9 @@ void BM_DoorIdleWithConsoles(benchmark::State& state) {
   Drain(door.caller, 0);
   double cpuMs = 0;
   for (auto _ : state) {
-    double before = ProcessCpuMs(door.pid);
+    double before = bench::ProcessCpuMs(door.pid);
     std::this_thread::sleep_for(std::chrono::seconds(state.range(1)));
-    cpuMs += ProcessCpuMs(door.pid) - before;
+    cpuMs += bench::ProcessCpuMs(door.pid) - before;
     for (int fd : consoles) Drain(fd, 0);
   }
   double seconds = static_cast<double>(state.range(1) * state.iterations());

@@ -23,33 +23,14 @@
 #include <thread>
 #include <vector>
 
+#include "bench/process_cpu.hpp"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
 double MsSince(Clock::time_point t0, Clock::time_point t1) {
   return std::chrono::duration<double, std::milli>(t1 - t0).count();
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-// Nanoseconds on a CPU for every thread of the process, in milliseconds.
-double ProcessCpuMs(pid_t pid) {
-  double ns = 0;
-  std::error_code ec;
-  for (const auto& task :
-       std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
-    std::istringstream in(ReadFile(task.path().string() + "/schedstat"));
-    double onCpu = 0;
-    in >> onCpu;
-    ns += onCpu;
-  }
-  return ns / 1e6;
 }
 
 double Percentile(std::vector<double> v, double p) {
@@ -80,7 +61,7 @@ class Door {
     dir_ = tmpl;
     std::ofstream(dir_ + "/door.cfg") << "GAP\r\n"
                                       << dir_ << "\r\nBench BBS\r\nBench Sysop\r\n0\r\n";
-    std::istringstream example(ReadFile(PARLEYBOX_SOURCE_DIR "/examples/door.sys"));
+    std::istringstream example(bench::ReadWholeFile(PARLEYBOX_SOURCE_DIR "/examples/door.sys"));
     std::ofstream drop(dir_ + "/DOOR.SYS");
     std::string text;
     for (int n = 1; std::getline(example, text); ++n) {
@@ -325,9 +306,9 @@ void BM_IdleAtAPrompt(benchmark::State& state) {
   if (!ReachTheMenu(door, state)) return;
   double cpuMs = 0;
   for (auto _ : state) {
-    double before = ProcessCpuMs(door.Pid());
+    double before = bench::ProcessCpuMs(door.Pid());
     door.Drain(static_cast<int>(state.range(0) * 1000));
-    cpuMs += ProcessCpuMs(door.Pid()) - before;
+    cpuMs += bench::ProcessCpuMs(door.Pid()) - before;
   }
   state.counters["idle_cpu_ms"] = cpuMs / static_cast<double>(state.iterations());
   state.counters["idle_cpu_percent"] =
