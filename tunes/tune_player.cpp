@@ -5,12 +5,12 @@
 #include "doorkit/local_console.hpp"
 #include "doorkit/local_speaker.hpp"
 #include "doorkit/session/door_session.hpp"
-#include "platform/cp437.hpp"
+#include "doorkit/text.hpp"
 #include "tunes/tune_table.hpp"
 
 namespace tunes {
 
-using namespace platform::literals;  // NOLINT: the _cp suffix
+using doorkit::operator""_cp;
 
 namespace {
 
