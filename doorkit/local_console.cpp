@@ -11,12 +11,6 @@ int LocalWhereX() {
 int LocalWhereY() {
   return platform::Current().console->WhereY();
 }
-void LocalGotoXY(int x, int y) {
-  platform::Current().console->GotoXY(x, y);
-}
-bool LocalKeyPressed() {
-  return platform::Current().keyboard->KeyPressed();
-}
 void Delay(uint16_t ms) {
   platform::Current().clock->Delay(ms);
 }

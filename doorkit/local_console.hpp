@@ -1,5 +1,5 @@
-// The few local-console services that the door's screens use directly: the cursor position, a
-// waiting local key, and delays.
+// The few local-console services that the door's screens use directly: the cursor position and
+// delays.
 #pragma once
 
 #include <cstdint>
@@ -8,8 +8,6 @@ namespace doorkit {
 
 int LocalWhereX();
 int LocalWhereY();
-void LocalGotoXY(int x, int y);
-bool LocalKeyPressed();
 // Sleeps the given milliseconds (0 returns at once), showing the screen first.
 void Delay(uint16_t ms);
 
