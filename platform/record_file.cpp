@@ -81,14 +81,7 @@ int RecordFile::OpenExisting(const std::string& name) {
   // Non-blocking, so that a FIFO or a device under the file's name cannot stall the open.
   int fd = open(ResolvePath(name).c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) return IoErrorFromErrno(errno, kIoDiskRead);
-  struct stat st {};
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    // Only a plain file can hold records; anything else would hang or never fill a record.
-    close(fd);
-    return kIoAccessDenied;
-  }
-  fd_ = fd;
-  return kIoOk;
+  return Adopt(fd);
 }
 
 int RecordFile::CreateEmpty(const std::string& name) {
@@ -97,8 +90,13 @@ int RecordFile::CreateEmpty(const std::string& name) {
   int fd = open(ResolvePath(name).c_str(),
                 O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0600);
   if (fd < 0) return IoErrorFromErrno(errno, kIoDiskWrite);
+  return Adopt(fd);
+}
+
+int RecordFile::Adopt(int fd) {
   struct stat st {};
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    // Only a plain file can hold records; anything else would hang or never fill a record.
     close(fd);
     return kIoAccessDenied;
   }

@@ -47,6 +47,8 @@ class RecordFile {
   bool IsOpen() const { return fd_ >= 0; }
 
  private:
+  // Keeps an opened descriptor when it is a plain file; closes it and refuses it otherwise.
+  int Adopt(int fd);
   int fd_ = -1;
 };
 
