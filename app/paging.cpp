@@ -82,7 +82,7 @@ void AnsiFinishedPrompt() {
       PrintAt(second, c);
       doorkit::Delay(kMarkerStepMs);
     }
-  } while (!doorkit::DoorKeyWaiting() && !doorkit::DoorLineGone());
+  } while (!doorkit::DoorKeyWaiting());
   doorkit::DoorGetKey();
   doorkit::DoorGotoXY(start.x, start.y);
 }

@@ -1,5 +1,5 @@
 // For prompts that wait without a blocking key read (an animation between looks for a key):
-// serving what the sysop typed meanwhile, and noticing a caller who has gone.
+// serving what the sysop typed meanwhile. A caller who has gone shows in DoorKeyWaiting.
 #pragma once
 
 namespace doorkit {
@@ -7,7 +7,5 @@ namespace doorkit {
 // Takes every waiting local key through the hot-key handler (F10 starts a chat) and drops the
 // ordinary ones. Never waits, and leaves the caller's bytes in the receive ring.
 void DoorServeLocalKeys();
-// True when a remote caller's line has dropped; never in local mode.
-bool DoorLineGone();
 
 }  // namespace doorkit
