@@ -100,11 +100,6 @@ void ReadLine(Text& destination, int maxLength, Echo echo) {
 
 namespace {
 
-// Serves what the sysop typed meanwhile (a hot key acts) without waiting for another key.
-void DrainLocalKeys() {
-  DoorServeLocalKeys();
-}
-
 // One frame of the animated word: the moving lower-case letter at index `lower`.
 void PauseFrame(int frame, int lower, int x, int y) {
   static constexpr std::string_view kWord = "PAUSE";
@@ -126,13 +121,13 @@ void PauseFrame(int frame, int lower, int x, int y) {
 }  // namespace
 
 void PausePrompt() {
+  // What the sysop typed meanwhile is served (a hot key acts) without waiting for another key.
+  DoorServeLocalKeys();
   if (!Session().ansiEnabled) {
-    DrainLocalKeys();
     Print("[ ] PAUSE [ ]");
     DoorGetKey();
     return;
   }
-  DrainLocalKeys();
   int startX = LocalWhereX();
   int startY = LocalWhereY();
   SetRed();
