@@ -1,6 +1,7 @@
 // Offering the console and announcing pages, over the hooks the program host sets.
 #include "doorkit/console_offer.hpp"
 
+#include "doorkit/door_log.hpp"
 #include "doorkit/session/startup_messages.hpp"
 #include "doorkit/session/time_accounting.hpp"
 #include "platform/error_report.hpp"
@@ -36,16 +37,23 @@ void AnnouncePage(const Text& reason) {
   gPaging = true;
   ConsoleOfferHooks& hooks = StartupConsoleOffer();
   if (hooks.ring) hooks.ring();
-  if (gNotifyProgram.empty() || !hooks.startProgram) return;
+  if (gNotifyProgram.empty() || !hooks.startProgram) {
+    LogPage(reason, "off");
+    return;
+  }
   std::string error;
   if (!hooks.startProgram(gNotifyProgram, PageVariables(reason), &error)) {
+    LogPage(reason, "not started: " + error);
     // The page goes on without it; the sysop learns why from the door's log.
     platform::ReportOnStandardError("parleybox: --notify: " + error + "\n");
+    return;
   }
+  LogPage(reason, "started");
 }
 
 void PageEnded() {
   gPaging = false;
+  LogPageEnded();
 }
 
 bool PageInProgress() {

@@ -87,7 +87,7 @@ void RunLineLayout(const ChatEntry& entry) {
   int64_t refreshed = SecondOf(entry.enteredMs);
   for (;;) {
     ChatEndRunOnSignal();
-    if (!LocalMode() && !CarrierPresent()) EndRun(0);
+    if (!LocalMode() && !CarrierPresent()) EndRun(0, RunEndCause::kCarrierLoss);
     if (SecondOf(SessionClockMs()) - refreshed > kRefreshSeconds) {
       DrawStatusLine(false);
       refreshed = SecondOf(SessionClockMs());

@@ -4,6 +4,7 @@
 #include "doorkit/comms/chat_layouts.hpp"
 #include "doorkit/comms/door_output.hpp"
 #include "doorkit/comms/key_input.hpp"
+#include "doorkit/door_log.hpp"
 #include "doorkit/end_of_run.hpp"
 #include "doorkit/session/door_session.hpp"
 #include "doorkit/session/time_accounting.hpp"
@@ -50,7 +51,8 @@ void SetChatActive(bool active) {
 }
 
 void ChatEndRunOnSignal() {
-  if (platform::TerminateReceived() || (LocalMode() && platform::HangupReceived())) EndRun(0);
+  if (platform::TerminateReceived()) EndRun(0, RunEndCause::kTerminated);
+  if (LocalMode() && platform::HangupReceived()) EndRun(0, RunEndCause::kHangUp);
 }
 
 bool ChatActive() {
@@ -67,6 +69,7 @@ void ChatMode() {
   entry.foreground = DoorForeground();
   entry.background = DoorBackground();
   SaveScreenBlock(1, 1, platform::kScreenColumns, platform::kScreenRows, entry.image.data());
+  LogChatStart();
   if (Session().ansiEnabled || DetectAnsi()) {
     AnsiForChat ansi;
     RunSplitLayout(entry);
@@ -75,6 +78,7 @@ void ChatMode() {
     RunLineLayout(entry);
     GiveBack(entry);
   }
+  LogChatEnd();
 }
 
 }  // namespace doorkit

@@ -31,7 +31,7 @@ void ShowLocalScreen() {
   if (p.display) p.display->Flush(*p.console);
 }
 
-[[noreturn]] void EndCall(std::string_view message, bool pause) {
+[[noreturn]] void EndCall(std::string_view message, bool pause, RunEndCause cause) {
   DoorGotoXY(1, 23);
   DoorSetColour(14, 0);
   DoorPrintLine("");
@@ -40,13 +40,14 @@ void ShowLocalScreen() {
     ShowLocalScreen();
     platform::Current().clock->Delay(1000);
   }
-  EndRun(0);
+  EndRun(0, cause);
 }
 
 // A SIGTERM ends the run at once and quietly; so does a hang-up of the sysop's terminal in a
 // local call. On a remote call the serial driver reports SIGHUP as carrier loss.
 void EndRunOnSignal() {
-  if (platform::TerminateReceived() || (LocalMode() && platform::HangupReceived())) EndRun(0);
+  if (platform::TerminateReceived()) EndRun(0, RunEndCause::kTerminated);
+  if (LocalMode() && platform::HangupReceived()) EndRun(0, RunEndCause::kHangUp);
 }
 
 int64_t SessionSecond() {
@@ -75,21 +76,23 @@ uint8_t DoorGetKey() {
     int64_t idleStart = SessionSecond();
     DrawStatusLine(false);
     int idlePeriods = 0;
-    if (!LocalMode() && !CarrierPresent()) EndCall(kCarrierLost, false);
+    if (!LocalMode() && !CarrierPresent()) EndCall(kCarrierLost, false, RunEndCause::kCarrierLoss);
     for (;;) {
       EndRunOnSignal();
       int64_t now = SessionSecond();
       if (now - idleStart > kIdlePeriodSeconds) {
         DrawStatusLine(false);
         idleStart = now;
-        if (++idlePeriods == kIdlePeriodsAllowed) EndCall(kKeyboardExpired, true);
+        if (++idlePeriods == kIdlePeriodsAllowed)
+          EndCall(kKeyboardExpired, true, RunEndCause::kIdle);
       }
-      if (MinutesLeft() < 1) EndCall(kTimeExpired, true);
+      if (MinutesLeft() < 1) EndCall(kTimeExpired, true, RunEndCause::kTimeUsedUp);
       if (keyboard->KeyPressed()) break;
       if (!LocalMode() && RxReady()) return static_cast<uint8_t>(RxGet());
       // A line that goes while the caller sits at a prompt ends the call as soon as it shows:
       // waiting out the idle limit would keep the BBS's node busy for nobody.
-      if (!LocalMode() && !CarrierPresent()) EndCall(kCarrierLost, false);
+      if (!LocalMode() && !CarrierPresent())
+        EndCall(kCarrierLost, false, RunEndCause::kCarrierLoss);
       // Nothing can change before the idle period ends or the minutes used go up.
       int64_t wakeAt = std::min((idleStart + kIdlePeriodSeconds + 1) * 1000, NextMinuteChangeMs());
       DoorWaitForInput(MonotonicAtSessionClock(wakeAt));
@@ -135,7 +138,7 @@ int RemoteReadTimed(uint16_t seconds) {
   uint16_t lastTick = clock->Ticks();
   for (;;) {
     EndRunOnSignal();
-    if (!CarrierPresent()) EndRun(0);
+    if (!CarrierPresent()) EndRun(0, RunEndCause::kCarrierLoss);
     if (RxReady()) return RxGet();
     uint16_t tick = clock->Ticks();
     if (tick != lastTick) {

@@ -14,7 +14,8 @@ namespace {
 uint8_t WaitForLocalKey() {
   platform::Services& p = platform::Current();
   while (!p.keyboard->KeyPressed()) {
-    if (platform::HangupReceived() || platform::TerminateReceived()) EndRun(0);
+    if (platform::TerminateReceived()) EndRun(0, RunEndCause::kTerminated);
+    if (platform::HangupReceived()) EndRun(0, RunEndCause::kHangUp);
     if (p.display != nullptr) p.display->Flush(*p.console);
     p.clock->WaitForInput(std::nullopt);
   }

@@ -1,6 +1,8 @@
 // Start-up messages on the local console and on standard error.
 #include "doorkit/session/startup_messages.hpp"
 
+#include "doorkit/door_log.hpp"
+#include "doorkit/door_log_line.hpp"
 #include "doorkit/end_of_run.hpp"
 #include "platform/error_report.hpp"
 #include "platform/file_access.hpp"
@@ -17,9 +19,12 @@ void StartupError(std::string_view message) {
   // When the sysop's screen is that same terminal the message is already on it.
   bool shownOnTerminal =
       p.display != nullptr && p.display->Interactive() && platform::StandardErrorIsTerminal();
-  if (!shownOnTerminal)
+  if (!shownOnTerminal) {
     platform::ReportOnStandardError("parleybox: " + Cp437ToUtf8(message) + "\n");
-  EndRun(0);
+  } else {
+    LogDiagnostic(Cp437ForLog(message));
+  }
+  EndRun(0, RunEndCause::kStartupError);
 }
 
 void StartupNote(std::string_view text) {
