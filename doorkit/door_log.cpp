@@ -40,6 +40,10 @@ std::string Seconds(int64_t fromMs) {
   return std::to_string(ms < 0 ? 0 : ms / 1000) + "s";
 }
 
+void CopyReportToLog(std::string_view text) {
+  LogDiagnostic(text);
+}
+
 void Write(std::string_view event, std::vector<LogField> details) {
   DoorLogState& state = State();
   if (!state.appender) return;
@@ -50,16 +54,12 @@ void Write(std::string_view event, std::vector<LogField> details) {
   fields.push_back({"event", std::string(event)});
   for (LogField& f : details) fields.push_back(std::move(f));
   if (!state.appender->Append(FormatLogLine(state.now(), fields)) && !state.writeFailureReported) {
-    // Reported once, and not into the log that just failed.
     state.writeFailureReported = true;
-    auto appender = std::move(state.appender);
+    // Reported once; its copy into the log would fail the same way.
+    platform::SetReportCopy(nullptr);
     platform::ReportOnStandardError("parleybox: the door log could not be written to\n");
-    state.appender = std::move(appender);
+    platform::SetReportCopy(CopyReportToLog);
   }
-}
-
-void CopyReportToLog(std::string_view text) {
-  LogDiagnostic(text);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "doorkit/door_log.hpp"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <sstream>
@@ -170,6 +171,17 @@ TEST_F(DoorLogTest, ALogThatCannotBeOpenedIsReportedOnceAndTheRunGoesOn) {
             "runs without its log\n"
             "parleybox: something else\n");
   EXPECT_FALSE(DoorLogOpen());
+}
+
+TEST_F(DoorLogTest, ALogThatStopsTakingLinesIsReportedOnce) {
+  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+  OpenDoorLog("/dev/full");  // every write fails as on a full disk
+  testing::internal::CaptureStderr();
+  LogCallStart("local", 0);
+  LogPage("hello", "off");
+  LogCallEnd(RunEndCause::kQuit, 0);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "parleybox: the door log could not be written to\n");
 }
 
 }  // namespace
