@@ -140,6 +140,39 @@ TEST_F(DoorLogTest, DiagnosticsAndTheSysopsTimeKeysReachTheLog) {
                      }));
 }
 
+// The sysop's terminal, for the keys that need one (the shell escape).
+class SysopTerminal final : public platform::Display {
+ public:
+  void Flush(platform::Console&) override {}
+  void Suspend() override {}
+  void Resume() override {}
+  void Invalidate() override {}
+  bool Interactive() const override { return true; }
+};
+
+TEST_F(DoorLogTest, TheSysopsChatAndShellEscapeReachTheLog) {
+  SysopTerminal terminal;
+  platform::Services services = fake.Services();
+  services.display = &terminal;
+  platform::Install(services);
+  fake.environment["SHELL"] = "/bin/bash";
+  OpenDoorLog("door.log");
+  LogCallStart("local", 0);
+  fake.PressExtended(platform::scan::kF10);
+  fake.TypeLocal("\x1b", 30'000);  // ESC ends the chat half a minute in
+  SysopKey();
+  fake.PressExtended(platform::scan::kAltD);
+  SysopKey();
+  EXPECT_EQ(fake.programsRun, (std::vector<std::string>{"/bin/bash"}));
+  const std::string who = "node=2 caller=\"Ada Lovelace\" ";
+  EXPECT_EQ(Lines(), (std::vector<std::string>{
+                         who + "event=call-start line=local rate=0",
+                         who + "event=chat-start",
+                         who + "event=chat-end length=30s",
+                         who + "event=shell program=/bin/bash",
+                     }));
+}
+
 TEST_F(DoorLogTest, TheFileIsCreatedForOwnerAndGroupAndOnlyEverAppendedTo) {
   mode_t saved = umask(022);
   OpenDoorLog("door.log");
