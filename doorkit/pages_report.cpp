@@ -43,7 +43,8 @@ std::string Cut(const std::string& text, std::size_t width) {
 std::string OutcomeText(const PageRecord& page) {
   switch (page.outcome) {
     case PageOutcome::kAnswered:
-      return page.answeredAfter.empty() ? "yes" : "yes (after " + page.answeredAfter + ")";
+      if (page.answeredAfter.empty()) return "yes";
+      return "yes (after " + EscapeForTerminal(page.answeredAfter) + ")";
     case PageOutcome::kNotAnswered:
       return "no";
     case PageOutcome::kOpen:

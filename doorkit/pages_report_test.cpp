@@ -53,6 +53,20 @@ TEST(PagesReport, TheTableIsNewestFirstWithControlBytesShownAsEscapes) {
   EXPECT_EQ(PagesTable(PagesOfLog(kLog), 1898099200), "No pages in that time.\n");
 }
 
+TEST(PagesReport, ALogWrittenByAnythingElseSendsTheTerminalNoControlByte) {
+  // Bare values are not escaped by whoever wrote them: a hand-edited or foreign log.
+  std::string table = PagesTable(
+      PagesOfLog("2026-12-24T08:01:00+01:00 node=1\x1b[2J caller=Ada event=page reason=r\n"
+                 "2026-12-24T08:01:42+01:00 node=1\x1b[2J caller=Ada event=page-answered "
+                 "after=42s\x0e\x1b]0;owned\x07\n"),
+      std::nullopt);
+  for (char c : table) {
+    auto b = static_cast<unsigned char>(c);
+    EXPECT_TRUE(b >= 0x20 || b == '\n') << "control byte " << int(b) << " in\n" << table;
+  }
+  EXPECT_NE(table.find("yes (after 42s\\x0e\\x1b]0;owned\\x07)"), std::string::npos) << table;
+}
+
 TEST(PagesReport, Durations) {
   const std::vector<std::pair<std::string, std::optional<int64_t>>> cases = {
       {"90s", 90},
