@@ -60,6 +60,7 @@ ProgramHost::ProgramHost(const CommandLine& commandLine) {
   offer.ring = [this] {
     if (share_) share_->Ring();
   };
+  offer.attachedConsoles = [this] { return share_ ? share_->ConsoleCount() : 0; };
   offer.startProgram = platform::StartNotifyProgram;
 }
 
