@@ -423,9 +423,9 @@ Options ParseOptions(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     std::string_view a = argv[i];
     if (a.rfind("--door=", 0) == 0) {
-      o.door = std::string(a.substr(7));
+      o.door = std::filesystem::absolute(a.substr(7)).string();
     } else if (a.rfind("--floor=", 0) == 0) {
-      o.floor = std::string(a.substr(8));
+      o.floor = std::filesystem::absolute(a.substr(8)).string();
     } else if (a.rfind("--runs=", 0) == 0) {
       o.runs = std::max(1, std::atoi(argv[i] + 7));
     } else if (a.rfind("--keys=", 0) == 0) {
