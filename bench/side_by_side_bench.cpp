@@ -451,6 +451,7 @@ int main(int argc, char** argv) {
   std::printf("door:  %s\nfloor: %s\n%d interleaved runs each, %d keys echoed each\n\n",
               options.door.c_str(), options.floor.c_str(), options.runs, options.keys);
   const Transport transports[] = {Transport::kPty, Transport::kSocket};
+  constexpr double kKib = 1024 / 1e6;
   Figures figures[2][2];  // [transport][program]
   for (int i = 0; i < options.runs; ++i) {
     for (Transport t : transports) {
@@ -476,12 +477,11 @@ int main(int argc, char** argv) {
         b <= a + 3);
     a = Percentile(fl.writes, 0.5), b = Percentile(d.writes, 0.5);
     Row("write calls, spawn to the title's prompt", tn, a, b, "", "at most 3", b <= 3);
-    a = Percentile(fl.hwmKib, 0.5) / 1024, b = Percentile(d.hwmKib, 0.5) / 1024;
-    Row("peak memory (VmHWM) at the title's prompt", tn, a, b, "MiB", "at most 1.9 MB",
-        b * 1024 * 1024 <= 1.9e6);
-    a = fl.reasonHwmKib / 1024, b = d.reasonHwmKib / 1024;
-    Row("peak memory (VmHWM) after the echo keys", tn, a, b, "MiB", "at most 1.9 MB",
-        b * 1024 * 1024 <= 1.9e6);
+    // In MB of a million bytes, the stricter reading of the goal.
+    a = Percentile(fl.hwmKib, 0.5) * kKib, b = Percentile(d.hwmKib, 0.5) * kKib;
+    Row("peak memory (VmHWM) at the title's prompt", tn, a, b, "MB", "at most 1.9 MB", b <= 1.9);
+    a = fl.reasonHwmKib * kKib, b = d.reasonHwmKib * kKib;
+    Row("peak memory (VmHWM) after the echo keys", tn, a, b, "MB", "at most 1.9 MB", b <= 1.9);
     a = Percentile(fl.echoMs, 0.5), b = Percentile(d.echoMs, 0.5);
     Row("caller key to echo, median", tn, a, b, "ms", "at most 1.2x the floor", b <= a * 1.2);
     a = Percentile(fl.echoMs, 0.9), b = Percentile(d.echoMs, 0.9);
