@@ -1,7 +1,7 @@
-/* The floor of the side-by-side benchmark: the least a door can do on the same line. It writes
- * one screen the size of the door's title, echoes every key (a backspace as "\b \b") and ends
- * with exit code 0 when the caller hangs up. Usage: floor_door [--socket=FD]; without it the
- * caller is on standard input and output. */
+// The floor of the side-by-side benchmark: a minimal C program doing a door's I/O on a line.
+// It writes one screen the size of the door's title, echoes every key (a backspace as "\b \b")
+// and ends with exit code 0 when the caller hangs up. Usage: floor_door [--socket=FD]; without
+// it the caller is on standard input and output.
 #include <errno.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -23,7 +23,7 @@ static int WriteAll(int fd, const char* bytes, size_t length) {
 int main(int argc, char** argv) {
   int in = STDIN_FILENO, out = STDOUT_FILENO;
   if (argc > 1 && strncmp(argv[1], "--socket=", 9) == 0) in = out = atoi(argv[1] + 9);
-  /* A hang-up ends the reads; it must not end the program by a signal. */
+  // A hang-up ends the reads; it must not end the program by a signal.
   signal(SIGHUP, SIG_IGN);
   signal(SIGPIPE, SIG_IGN);
   struct termios raw;
@@ -32,7 +32,7 @@ int main(int argc, char** argv) {
     tcsetattr(in, TCSANOW, &raw);
   }
 
-  /* A clear, 22 coloured rows of 80 columns, and a pause prompt ending as the door's does. */
+  // A clear, 22 coloured rows of 80 columns, and a pause prompt ending as the door's does.
   static char screen[4096];
   size_t length = 0;
   memcpy(screen, "\x1b[2J\x1b[H", 7);

@@ -1,7 +1,7 @@
-// The built parleybox and the floor program (bench/floor_door.c) run interleaved in one run, on a
-// pty as their standard input and output and on an inherited socket, without a local screen:
-// start-up, the title screen, its write calls, peak memory, key echo, and the CPU of a line chat.
-// Prints every figure for both with their ratio and the goal. Run by hand; not a test.
+// The built door beside the floor program, interleaved in one run: every figure, with its ratio.
+// Both run on a pty as their standard input and output and on an inherited socket, without a
+// local screen: start-up, the title screen, its write calls, peak memory and key echo; then the
+// door's CPU for a line chat. Prints each figure for both with the goal. Run by hand; not a test.
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
