@@ -15,6 +15,15 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${PARLEYBOX_PACKAGE_MAINTAINER})
 set(CPACK_DEBIAN_PACKAGE_SECTION comm)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The ALSA back end loads libasound when a tune first plays on the sound card, so no linked
+# library names it.
+if(PARLEYBOX_ALSA AND ASOUND_INCLUDE)
+  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS libasound2)
+endif()
+if(PARLEYBOX_LINK_STATIC)
+  message(STATUS "The Debian package of a static door lists no dependencies; scripts/build-deb "
+                 "builds it linked dynamically")
+endif()
 # The extended description; CPack puts the summary above it as the synopsis.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
     "ParleyBox is a door that a BBS starts for one caller. It reads the drop
