@@ -38,6 +38,7 @@ class ProgramHost {
   void ShareConsole(int node, std::function<std::string()> describe);
   void StopSharing();
 
+  std::string runtimeDir_;  // --runtime-dir, empty for the default
   std::unique_ptr<platform::Speaker> speaker_;
   std::unique_ptr<platform::LinuxPlatform> platform_;
   std::unique_ptr<platform::ConsoleShare> share_;

@@ -118,6 +118,10 @@ class Parser {
       if (value.empty())
         return Fail("--notify needs a program, as in --notify=/usr/local/bin/page-me");
       cl_.notifyProgram = value;
+    } else if (name == "--runtime-dir") {
+      if (value.empty())
+        return Fail("--runtime-dir needs a directory, as in --runtime-dir=/run/parleybox");
+      cl_.runtimeDir = value;
     } else if (name == "--tunes") {
       noValue();
       SetMode(ProgramMode::Tunes, name);
@@ -202,7 +206,9 @@ std::string UsageText() {
          "  --utf8                   the caller's terminal speaks UTF-8, not CP437\n"
          "  --local-console=none     run without the sysop's screen\n"
          "  --speaker=auto|pcspkr|alsa|none   where the paging tunes play\n"
-         "  --notify=PROGRAM         run PROGRAM when a caller pages the sysop\n";
+         "  --notify=PROGRAM         run PROGRAM when a caller pages the sysop\n"
+         "  --runtime-dir=DIR        where the console is offered to --attach (also an\n"
+         "                           option of --attach)\n";
 }
 
 }  // namespace doorkit

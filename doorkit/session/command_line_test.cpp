@@ -90,6 +90,19 @@ TEST(CommandLine, MistakesAreErrorsNeverTheConfiguration) {
             "unknown option '--bogus'");
 }
 
+TEST(CommandLine, RuntimeDirectoryOnARunAndOnAttach) {
+  CommandLine run =
+      ParseCommandLine(std::vector<std::string>{"door.cfg", "--runtime-dir=/srv/bbs/run"});
+  EXPECT_EQ(run.error, "");
+  EXPECT_EQ(run.runtimeDir, "/srv/bbs/run");
+  CommandLine attach =
+      ParseCommandLine(std::vector<std::string>{"--attach", "3", "--runtime-dir=/srv/bbs/run"});
+  EXPECT_EQ(attach.error, "");
+  EXPECT_EQ(attach.attachNode, 3);
+  EXPECT_EQ(attach.runtimeDir, "/srv/bbs/run");
+  EXPECT_NE(ParseCommandLine(std::vector<std::string>{"--attach", "--runtime-dir="}).error, "");
+}
+
 TEST(CommandLine, FromArgv) {
   char prog[] = "parleybox", cfg[] = "door.cfg", irq[] = "5";
   char* argv[] = {prog, cfg, irq, nullptr};
