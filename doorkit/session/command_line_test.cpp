@@ -79,6 +79,7 @@ TEST(CommandLine, MistakesAreErrorsNeverTheConfiguration) {
       {"--attach", "x2"},
       {"--tunes", "--version"},
       {"--tunes", "door.cfg"},
+      {"door.cfg", "--x\n\x1b[2J"},  // shown escaped, not as a second line or a control
   };
   for (const auto& args : mistakes) {
     SCOPED_TRACE(args.back());
@@ -88,6 +89,8 @@ TEST(CommandLine, MistakesAreErrorsNeverTheConfiguration) {
   }
   EXPECT_EQ(ParseCommandLine(std::vector<std::string>{"--bogus", "door.cfg"}).error,
             "unknown option '--bogus'");
+  EXPECT_EQ(ParseCommandLine(std::vector<std::string>{"--x\n\x1b"}).error,
+            "unknown option '--x\\x0a\\x1b'");
 }
 
 TEST(CommandLine, RuntimeDirectoryOnARunAndOnAttach) {
