@@ -113,6 +113,13 @@ int PlaceFile(const std::string& from, const std::string& to) {
     if (link(from.c_str(), to.c_str()) == 0) return kIoOk;
     error = errno;
   }
+  if (error == EPERM || error == EOPNOTSUPP || error == ENOSYS) {
+    // Nor hard links (FAT): look, then rename.
+    struct stat st {};
+    if (lstat(to.c_str(), &st) == 0) return kIoAccessDenied;
+    if (rename(from.c_str(), to.c_str()) == 0) return kIoOk;
+    error = errno;
+  }
   // Something holds the name (a read-only file, a directory, a link): it is not ours to replace.
   if (error == EEXIST) return kIoAccessDenied;
   return IoErrorFromErrno(error, kIoDiskWrite);
