@@ -64,7 +64,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   std::size_t i = 1;
   for (int chunk = 1; i < size; ++chunk) {
     const uint8_t lengthByte = data[i++];
-    std::size_t length = chunk == kMaxChunks ? size - i : std::min<std::size_t>(lengthByte, size - i);
+    std::size_t length =
+        chunk == kMaxChunks ? size - i : std::min<std::size_t>(lengthByte, size - i);
     if (length == 0) {
       console.SetCursorShape(console.CursorShape() == platform::kCursorHidden
                                  ? platform::kCursorNormal
