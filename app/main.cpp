@@ -79,7 +79,7 @@ int main(int argc, char** argv) {
     case doorkit::ProgramMode::TuneWav:
       return app::WriteTuneWav(commandLine.tuneNumber, commandLine.wavFile);
     case doorkit::ProgramMode::Attach:
-      return doorkit::RunAttach(commandLine.attachNode);
+      return doorkit::RunAttach(commandLine.attachNode, commandLine.runtimeDir);
     case doorkit::ProgramMode::Pages:
       return doorkit::RunPagesReport(commandLine);
     case doorkit::ProgramMode::Run:

@@ -37,7 +37,7 @@ std::string_view SpeakerName(SpeakerChoice choice) {
 
 }  // namespace
 
-ProgramHost::ProgramHost(const CommandLine& commandLine) {
+ProgramHost::ProgramHost(const CommandLine& commandLine) : runtimeDir_(commandLine.runtimeDir) {
   platform::InstallSignalHandlers();
   // The back end is opened when the first tune plays, so a start-up never waits for it.
   std::string_view choice = SpeakerName(commandLine.speaker);
@@ -71,8 +71,8 @@ ProgramHost::~ProgramHost() {
 void ProgramHost::ShareConsole(int node, std::function<std::string()> describe) {
   if (share_) return;
   std::string error;
-  share_ = platform::ConsoleShare::Open(platform::RuntimeDirectoryPath(), node, &platform_->Clock(),
-                                        &error);
+  share_ = platform::ConsoleShare::Open(platform::RuntimeDirectoryPath(runtimeDir_), node,
+                                        &platform_->Clock(), &error);
   if (!share_) {
     WriteStandardError("parleybox: the local console is not offered for attaching: " + error +
                        "\n");

@@ -52,7 +52,8 @@ void SetChatActive(bool active) {
 
 void ChatEndRunOnSignal() {
   if (platform::TerminateReceived()) EndRun(0, RunEndCause::kTerminated);
-  if (LocalMode() && platform::HangupReceived()) EndRun(0, RunEndCause::kHangUp);
+  if (LocalMode() && (platform::HangupReceived() || platform::SysopTerminalGone()))
+    EndRun(0, RunEndCause::kHangUp);
 }
 
 bool ChatActive() {

@@ -15,7 +15,8 @@ uint8_t WaitForLocalKey() {
   platform::Services& p = platform::Current();
   while (!p.keyboard->KeyPressed()) {
     if (platform::TerminateReceived()) EndRun(0, RunEndCause::kTerminated);
-    if (platform::HangupReceived()) EndRun(0, RunEndCause::kHangUp);
+    if (platform::HangupReceived() || platform::SysopTerminalGone())
+      EndRun(0, RunEndCause::kHangUp);
     if (p.display != nullptr) p.display->Flush(*p.console);
     p.clock->WaitForInput(std::nullopt);
   }
