@@ -20,7 +20,7 @@ enum class CallerLine {
   kCom1,     // a pty pair; the door opens its side through --com1=
   kStdio,    // the caller on the door's standard input and output
   kSocket,   // a socketpair; the door inherits its end as descriptor kDoorSocketFd
-  kConnect,  // the rig listens on a loopback port (ListenPort) and the door connects to it
+  kConnect,  // the rig listens (ListenPort or ListenPath) and the door connects to it
 };
 
 // Where the door finds its end of a kSocket line.
@@ -61,6 +61,8 @@ class DoorRig {
                       int emulation, int32_t rate = 38400) const;
   // Opens the loopback listener of a kConnect line, before Start, and gives its port.
   int ListenPort();
+  // Or a Unix domain socket listener in Dir(), and gives its path.
+  std::string ListenPath();
 
   void Start(const DoorOptions& options);
 
@@ -84,6 +86,8 @@ class DoorRig {
   // The exit code once the door has ended, or -1 when it did not end in time.
   int WaitForExit(double seconds = 10);
   bool Running();
+  // The door's process, for what /proc says of it.
+  pid_t Pid() const { return pid_; }
 
   // Both screens as text, for failure messages.
   std::string Describe() const;
