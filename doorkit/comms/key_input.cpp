@@ -113,8 +113,15 @@ void DoorLineDelay(uint16_t ms) {
   for (;;) {
     EndRunOnSignal();
     WaitWatchdog::CheckLine();
-    if (clock->MonotonicMs() >= end) return;
-    clock->WaitForLine(end);
+    const int64_t now = clock->MonotonicMs();
+    if (now >= end) return;
+    // The line's wait overshoots its deadline a little, and the notes would drift by that much
+    // each; its last millisecond is a sleep to the absolute deadline.
+    if (end - now > 1) {
+      clock->WaitForLine(end - 1);
+    } else {
+      clock->SleepUntil(end);
+    }
   }
 }
 
