@@ -46,8 +46,8 @@ void DoorRecordFile::Open() {
   Check(file_.OpenExisting(name_));
 }
 
-void DoorRecordFile::Create() {
-  Check(file_.CreateEmpty(name_));
+void DoorRecordFile::CreateWithRecord(const void* source) {
+  Check(platform::RecordFile::CreateWhole(name_, source, static_cast<std::size_t>(recordSize_)));
 }
 
 void DoorRecordFile::SeekRecord(int32_t record) {
