@@ -120,7 +120,7 @@ void RunLineLayout(const ChatEntry& entry) {
   services.clock->Delay(kEndedPauseMs);
   DoorSetColour(entry.foreground, entry.background);
   DoorClearScreen();
-  RepaintScreen(entry.image);
+  RepaintScreen(entry.image, entry.callerImage);
 }
 
 }  // namespace doorkit

@@ -182,7 +182,7 @@ void RunSplitLayout(const ChatEntry& entry) {
   SetChatActive(false);
   DoorSetColour(entry.foreground, entry.background);
   DoorClearScreen();
-  RepaintScreen(entry.image);
+  RepaintScreen(entry.image, entry.callerImage);
 }
 
 }  // namespace doorkit
