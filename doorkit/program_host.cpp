@@ -6,6 +6,7 @@
 #include "doorkit/console_offer.hpp"
 #include "doorkit/session/line_choice.hpp"
 #include "platform/console_share.hpp"
+#include "platform/diagnostics.hpp"
 #include "platform/error_report.hpp"
 #include "platform/linux_platform.hpp"
 #include "platform/notify_program.hpp"
@@ -38,11 +39,15 @@ std::string_view SpeakerName(SpeakerChoice choice) {
 
 ProgramHost::ProgramHost(const CommandLine& commandLine) {
   platform::InstallSignalHandlers();
+  // With --stdio the caller's line is standard input and output from the start.
+  if (commandLine.stdio) {
+    platform::MarkStandardIoAsCallerLine();
+  }
   std::string_view choice = SpeakerName(commandLine.speaker);
   speaker_ = platform::CreateSpeaker(choice);
   if (!speaker_) {
-    WriteStandardError("parleybox: the speaker \"" + std::string(choice) +
-                       "\" cannot be used; the tunes stay silent\n");
+    platform::Diagnostic("the speaker \"" + std::string(choice) +
+                         "\" cannot be used; the tunes stay silent");
     speaker_ = platform::CreateSpeaker("none");
   }
   platform::LinuxPlatformOptions options;
@@ -50,9 +55,22 @@ ProgramHost::ProgramHost(const CommandLine& commandLine) {
   options.headless = commandLine.localConsoleNone || commandLine.stdio;
   platform_ = std::make_unique<platform::LinuxPlatform>(options, speaker_.get());
   platform::Install(platform_->Services());
+  platform::SetScreenOnTerminal(platform_->Interactive());
+  // Each line is marked before it opens, so that no message of the door is written onto it.
   LineDevices& devices = StartupLineDevices();
-  devices.openTty = platform::OpenTtyLine;
+  devices.openTty = [](const std::string& path, std::string* error) {
+    platform::MarkCallerLine(path);
+    return platform::OpenTtyLine(path, error);
+  };
   devices.openStdio = platform::OpenStdioLine;
+  devices.openSocket = [](int fd, std::string* error) {
+    platform::MarkCallerLine(fd);
+    return platform::OpenSocketLine(fd, error);
+  };
+  devices.openInheritedTty = [](int fd, std::string* error) {
+    platform::MarkCallerLine(fd);
+    return platform::OpenInheritedTtyLine(fd, error);
+  };
   ConsoleOfferHooks& offer = StartupConsoleOffer();
   offer.offer = [this](int node, std::function<std::string()> describe) {
     ShareConsole(node, std::move(describe));
@@ -75,11 +93,13 @@ void ProgramHost::ShareConsole(int node, std::function<std::string()> describe) 
   share_ = platform::ConsoleShare::Open(platform::RuntimeDirectoryPath(), node, &platform_->Clock(),
                                         &error);
   if (!share_) {
-    WriteStandardError("parleybox: the local console is not offered for attaching: " + error +
-                       "\n");
+    platform::Diagnostic("the local console is not offered for attaching: " + error);
     return;
   }
   share_->SetDescription(std::move(describe));
+  diagnosticSink_ = platform::AddDiagnosticSink([this](std::string_view message) {
+    if (share_) share_->Note(message);
+  });
   platform::Services services = platform_->Services();
   sharedDisplay_ = std::make_unique<platform::SharedDisplay>(*services.display, *share_);
   sharedKeyboard_ = std::make_unique<platform::SharedKeyboard>(*services.keyboard, *share_);
@@ -91,6 +111,7 @@ void ProgramHost::ShareConsole(int node, std::function<std::string()> describe) 
 
 void ProgramHost::StopSharing() {
   if (!share_) return;
+  platform::RemoveDiagnosticSink(diagnosticSink_);
   platform::Services services = platform_->Services();
   // The consoles see the last screen before their connections close.
   share_->SendFrames(*services.console, 0);
@@ -104,6 +125,8 @@ void ProgramHost::StopSharing() {
 void ProgramHost::Restore() {
   StopSharing();
   if (platform_) platform_->Restore();
+  // The door's screen is done with: a message now goes under it, as a program's would.
+  platform::SetScreenOnTerminal(false);
 }
 
 bool ProgramHost::Interactive() const {
@@ -115,6 +138,9 @@ void WriteStandardOutput(std::string_view text) {
 }
 void WriteStandardError(std::string_view text) {
   platform::ReportOnStandardError(text);
+}
+void ReportRunError(std::string_view message) {
+  platform::Diagnostic(message);
 }
 
 }  // namespace doorkit

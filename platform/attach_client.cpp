@@ -19,6 +19,8 @@
 #include <map>
 #include <optional>
 
+#include "platform/console_fit.hpp"
+#include "platform/console_note.hpp"
 #include "platform/console_share_protocol.hpp"
 #include "platform/error_report.hpp"
 #include "platform/fd_write.hpp"
@@ -174,6 +176,8 @@ class AttachedConsole {
   bool SendRecord(uint8_t tag, uint8_t a, uint8_t b, int size);
   void ReadSize();
   void ShowHint();
+  // What of the door's screen this terminal cannot show, or nothing when it fits.
+  std::string WhatIsCut() const;
   // False once this terminal is gone or the sysop detached.
   bool TakeKeys();
 
@@ -182,6 +186,8 @@ class AttachedConsole {
   int node_;
   KeyDecoder decoder_;
   ByteBoundary boundary_;
+  ConsoleNoteReader notes_;
+  std::string lastNote_;  // the door's last message, shown with the hint
   int columns_ = 80;
   int rows_ = 25;
   bool hintDue_ = true;
@@ -202,15 +208,37 @@ void AttachedConsole::ReadSize() {
   }
 }
 
+std::string AttachedConsole::WhatIsCut() const {
+  if (columns_ >= kScreenColumns && rows_ >= kScreenRows - 1) return {};
+  std::string cut = "this terminal is " + std::to_string(columns_) + "x" + std::to_string(rows_) +
+                    ", smaller than 80x24:";
+  if (columns_ < kScreenColumns) {
+    cut += " columns " + std::to_string(columns_ + 1) + "-80 are cut;";
+  }
+  int shown = ConsoleFit::WindowRowsShown(rows_);
+  if (shown < kWindowRows) {
+    cut += " " + std::to_string(shown) + " of the window's 23 rows show, following the cursor;";
+  }
+  if (rows_ < kScreenRows - kWindowRows) cut += " the status line's first row is cut;";
+  cut.back() = '.';
+  return cut;
+}
+
 void AttachedConsole::ShowHint() {
   std::string hint = AttachHint(node_);
-  // The title always; the row under the door's 25 when the terminal has one.
-  std::string out = "\x1b]0;" + hint + "\x07";
-  if (rows_ > 25) {
+  std::string cut = WhatIsCut();
+  std::string title = hint;
+  if (!cut.empty()) title += " \xc2\xb7 " + cut;
+  if (!lastNote_.empty()) title += " \xc2\xb7 " + lastNote_;
+  // The title always; the row under the door's 25 when the terminal has one, with the door's
+  // last message in place of the hint.
+  std::string out = "\x1b]0;" + title + "\x07";
+  if (rows_ > kScreenRows) {
+    std::string row = lastNote_.empty() ? hint : lastNote_;
     out +=
         "\x1b"
         "7\x1b[26;1H\x1b[0;30;47m " +
-        hint +
+        row +
         " \x1b[0m\x1b[K\x1b"
         "8";
   }
@@ -277,9 +305,16 @@ int AttachedConsole::Run() {
         break;
       }
       if (n > 0) {
-        std::string_view frame(buffer, static_cast<std::size_t>(n));
+        std::string frame;
+        std::vector<std::string> notes;
+        notes_.Feed(std::string_view(buffer, static_cast<std::size_t>(n)), &frame, &notes);
+        if (!notes.empty()) {
+          lastNote_ = notes.back();
+          hintDue_ = true;
+          frame += '\a';
+        }
         // A full redraw clears the whole terminal, the hint line too; CAN starts every one.
-        if (frame.find('\x18') != std::string_view::npos) hintDue_ = true;
+        if (frame.find('\x18') != std::string::npos) hintDue_ = true;
         boundary_.Feed(frame);
         if (WriteWithin(terminal_.Fd(), frame, kTerminalBudgetMs) == WriteOutcome::kFailed) {
           terminalGone = true;
@@ -337,15 +372,16 @@ int ListAttachableNodes(const std::string& directory) {
     std::optional<std::string> line = AskNode(path);
     if (!line) continue;
     std::string minutes = Field(*line, 1);
+    std::string doing = Field(*line, 2);
     out += Padded(std::to_string(node), 6) + Padded(Field(*line, 0), 32) +
            Padded(minutes.empty() ? "-" : minutes + " min", 10) +
-           (Field(*line, 2) == "paging" ? "PAGING" : "-") + "\n";
+           (doing == "paging" ? "PAGING" : doing == "chatting" ? "CHATTING" : "-") + "\n";
   }
   if (out.empty()) {
     WriteStandardOutput("No door is running.\n");
   } else {
     WriteStandardOutput(Padded("Node", 6) + Padded("Caller", 32) + Padded("Time on", 10) +
-                        "Paging\n" + out);
+                        "Doing\n" + out);
   }
   return 0;
 }

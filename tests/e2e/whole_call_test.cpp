@@ -76,14 +76,16 @@ class WholeCall : public Scenario {
     EXPECT_TRUE(rig.sysop.Contains("Reason : Printer on fire")) << rig.Describe();
   }
 
-  // sysopOnlyRows: the rows where the sysop's screen holds its own lines, when both screens
+  // rowsOfThePage: the rows where the sysop's screen holds its own lines, when both screens
   // keep the rows of the door's positions (ANSI); without ANSI those lines moved the sysop's
   // text down, and the screens agree again from the next clear.
   void FinishThePageAndQuit(std::string_view menuText,
-                            std::optional<std::vector<int>> sysopOnlyRows) {
+                            std::optional<std::vector<int>> rowsOfThePage) {
     ASSERT_TRUE(rig.WaitForCaller("Press a Key!", kLongWait)) << rig.Describe();
     ExpectNoSysopLineOnTheCallersScreen();
-    if (sysopOnlyRows) ASSERT_TRUE(ScreensAgree(*sysopOnlyRows));
+    if (rowsOfThePage) {
+      ASSERT_TRUE(ScreensAgree(*rowsOfThePage));
+    }
     rig.CallerTypes(" ");
     ASSERT_TRUE(rig.WaitUntil([&] { return !rig.caller.Contains("Press a Key!"); }))
         << rig.Describe();
@@ -131,7 +133,9 @@ TEST_F(WholeCall, AnsiCallerPagesAndChatsInTheSplitScreen) {
   ASSERT_TRUE(rig.WaitUntil([&] { return rig.caller.Row(3) == callerBeforeChat[2]; }));
   // Rows 1-11, which the prompt's wait after the chat leaves as they are.
   for (int y = 1; y <= 11; ++y) {
-    if (y != 10) EXPECT_EQ(rig.caller.Row(y), callerBeforeChat[y - 1]) << y;
+    if (y != 10) {
+      EXPECT_EQ(rig.caller.Row(y), callerBeforeChat[y - 1]) << y;
+    }
   }
   FinishThePageAndQuit("Quit to", std::vector<int>{14, 15});
 }
