@@ -55,7 +55,9 @@ bool PageInProgress() {
 
 std::string DescribeNode() {
   return Cp437ToUtf8(Session().userName) + "\t" + std::to_string(MinutesUsed()) + "\t" +
-         (ChatActive() ? "chatting" : gPaging ? "paging" : "idle");
+         (ChatActive() ? "chatting"
+          : gPaging    ? "paging"
+                       : "idle");
 }
 
 }  // namespace doorkit

@@ -375,7 +375,10 @@ int ListAttachableNodes(const std::string& directory) {
     std::string doing = Field(*line, 2);
     out += Padded(std::to_string(node), 6) + Padded(Field(*line, 0), 32) +
            Padded(minutes.empty() ? "-" : minutes + " min", 10) +
-           (doing == "paging" ? "PAGING" : doing == "chatting" ? "CHATTING" : "-") + "\n";
+           (doing == "paging"     ? "PAGING"
+            : doing == "chatting" ? "CHATTING"
+                                  : "-") +
+           "\n";
   }
   if (out.empty()) {
     WriteStandardOutput("No door is running.\n");
