@@ -122,6 +122,16 @@ std::string Padded(const std::string& text, std::size_t width) {
   return text + std::string(chars < width ? width - chars : 1, ' ');
 }
 
+// The first characters (UTF-8) of a text that fill a width.
+std::string CutToWidth(const std::string& text, int width) {
+  int chars = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    bool starts = (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80;
+    if (starts && chars++ == width) return text.substr(0, i);
+  }
+  return text;
+}
+
 std::string CheckDirectory(const std::string& directory) {
   return CheckPrivateDirectory(directory, getuid(), false);
 }
@@ -234,7 +244,8 @@ void AttachedConsole::ShowHint() {
   // last message in place of the hint.
   std::string out = "\x1b]0;" + title + "\x07";
   if (rows_ > kScreenRows) {
-    std::string row = lastNote_.empty() ? hint : lastNote_;
+    // Cut to the terminal's width: a character in its last column would scroll the terminal.
+    std::string row = CutToWidth(lastNote_.empty() ? hint : lastNote_, columns_ - 3);
     out +=
         "\x1b"
         "7\x1b[26;1H\x1b[0;30;47m " +

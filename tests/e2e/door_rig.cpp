@@ -215,7 +215,7 @@ void DoorRig::Start(const DoorOptions& options) {
       dup2(lineSlave_, 0);
       dup2(lineSlave_, 1);
     }
-    dup2(err, 2);
+    dup2(options.stderrOnLine && options.line == CallerLine::kStdio ? lineSlave_ : err, 2);
     int firstToClose = 3;
     if (options.line == CallerLine::kSocket) {
       dup2(lineSlave_, kDoorSocketFd);  // inherited: dup2 clears close-on-exec

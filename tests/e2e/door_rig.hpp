@@ -38,6 +38,8 @@ struct DoorOptions {
   // A kStdio line stays open in the rig as well, as a BBS that hands the door its own terminal
   // keeps it: the door shares the open file and must leave it as it found it (ParentLineFd).
   bool parentKeepsLine = false;
+  // Standard error on a kStdio line as well, as BBS packages start a door on the caller's pty.
+  bool stderrOnLine = false;
 };
 
 class DoorRig {
