@@ -43,7 +43,7 @@ void StartHeadlessDoor(DoorRig& rig, std::vector<std::string> extra = {},
              .line = CallerLine::kStdio,
              .args = args,
              .env = {{"XDG_RUNTIME_DIR", rig.Dir()}},
-             .stderrOnLine = stderrOnLine});
+             .standardError = stderrOnLine ? StandardError::kCallerLine : StandardError::kFile});
   // The prompt's letters change case as it animates.
   ASSERT_TRUE(rig.WaitUntil([&] {
     for (int y = 1; y <= 25; ++y) {

@@ -23,6 +23,10 @@ enum class CallerLine {
   kConnect,  // the rig listens on a loopback port (ListenPort) and the door connects to it
 };
 
+// Where the door's standard error goes: a file the rig reads (stderrText), or the terminal a BBS
+// started the door on, the caller's on a kStdio line or the sysop's.
+enum class StandardError { kFile, kCallerLine, kSysopTerminal };
+
 // Where the door finds its end of a kSocket line.
 inline constexpr int kDoorSocketFd = 3;
 
@@ -38,8 +42,7 @@ struct DoorOptions {
   // A kStdio line stays open in the rig as well, as a BBS that hands the door its own terminal
   // keeps it: the door shares the open file and must leave it as it found it (ParentLineFd).
   bool parentKeepsLine = false;
-  // Standard error on a kStdio line as well, as BBS packages start a door on the caller's pty.
-  bool stderrOnLine = false;
+  StandardError standardError = StandardError::kFile;
 };
 
 class DoorRig {
