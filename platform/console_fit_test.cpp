@@ -40,7 +40,8 @@ class ConsoleFitTable : public ::testing::TestWithParam<FitCase> {};
 TEST_P(ConsoleFitTable, StatusRowsAlwaysShowAndTheWindowFollowsTheCursor) {
   const FitCase& c = GetParam();
   ConsoleFit fit;
-  const Console& shown = fit.Fit(Numbered(7, c.cursorRow), c.rows);
+  const Console screen = Numbered(7, c.cursorRow);
+  const Console& shown = fit.Fit(screen, c.rows);
   int window = ConsoleFit::WindowRowsShown(c.rows);
   EXPECT_EQ(Label(shown, 1), c.first);
   if (window > 0) {
@@ -60,6 +61,10 @@ const FitCase kCases[] = {
     {"CursorOnTheStatusLine", 10, 25, "1", "8", "24", "25", 10},
     {"TwoRowsHoldTheStatusLineAlone", 2, 9, "24", "", "24", "25", 2},
 };
+
+void PrintTo(const FitCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 std::string CaseName(const ::testing::TestParamInfo<FitCase>& info) {
   return info.param.name;

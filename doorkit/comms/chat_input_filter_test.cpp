@@ -85,6 +85,10 @@ TEST(ChatInputFilter, ALoneEscKeyEndsOnItsOwnAndTheNextKeyIsText) {
   EXPECT_EQ(filter.Take('k', 900), 'k');
 }
 
+void PrintTo(const FilterCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 std::string CaseName(const ::testing::TestParamInfo<FilterCase>& info) {
   return info.param.name;
 }
