@@ -263,6 +263,17 @@ TEST(Attach, An80By24TerminalShowsBothStatusRowsAndTheListShowsAChat) {
            console.screen.Row(24).find("Security Level") != std::string::npos;
   })) << console.screen.Dump();
   EXPECT_NE(console.screen.Row(24).find("Time Left"), std::string::npos) << console.screen.Dump();
+  // Smaller still: the status rows stay at the foot, and the title says what is cut.
+  AttachConsole small({"--attach", "1"}, rig.Dir(), 20);
+  ASSERT_TRUE(small.WaitUntil(rig, [&] {
+    return small.screen.Row(19).find("Grace Hopper") != std::string::npos &&
+           small.screen.Row(20).find("Security Level") != std::string::npos;
+  })) << small.screen.Dump();
+  EXPECT_NE(small.bytes.find("80x20, smaller than 80x24: 18 of the window's 23 rows show"),
+            std::string::npos)
+      << small.bytes;
+  small.Types("\x1d");
+  EXPECT_EQ(small.WaitForExit(rig), 0);
 
   CallerPages(rig, "Are you there?");
   console.PressesF(10);
