@@ -198,6 +198,7 @@ class AttachedConsole {
   ByteBoundary boundary_;
   ConsoleNoteReader notes_;
   std::string lastNote_;  // the door's last message, shown with the hint
+  bool bellDue_ = false;  // rung with it, between two characters of the door's frames
   int columns_ = 80;
   int rows_ = 25;
   bool hintDue_ = true;
@@ -243,6 +244,8 @@ void AttachedConsole::ShowHint() {
   // The title always; the row under the door's 25 when the terminal has one, with the door's
   // last message in place of the hint.
   std::string out = "\x1b]0;" + title + "\x07";
+  if (bellDue_) out += '\a';
+  bellDue_ = false;
   if (rows_ > kScreenRows) {
     // Cut to the terminal's width: a character in its last column would scroll the terminal.
     std::string row = CutToWidth(lastNote_.empty() ? hint : lastNote_, columns_ - 3);
@@ -322,7 +325,7 @@ int AttachedConsole::Run() {
         if (!notes.empty()) {
           lastNote_ = notes.back();
           hintDue_ = true;
-          frame += '\a';
+          bellDue_ = true;
         }
         // A full redraw clears the whole terminal, the hint line too; CAN starts every one.
         if (frame.find('\x18') != std::string::npos) hintDue_ = true;
