@@ -82,7 +82,8 @@ void Diagnostic(std::string_view message) {
   } else {
     ReportOnStandardError("parleybox: " + std::string(message) + "\n");
   }
-  // A sink that reports a fault of its own while it takes a message gives it to the others only.
+  // What a sink reports while it takes a message goes to standard error or the log alone, so
+  // no message goes round the sinks for ever.
   if (s.inSinks) return;
   s.inSinks = true;
   std::map<int, DiagnosticSink> sinks = s.sinks;
