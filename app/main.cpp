@@ -70,7 +70,7 @@ int main(int argc, char** argv) {
     case doorkit::ProgramMode::TuneWav:
       return app::WriteTuneWav(commandLine.tuneNumber, commandLine.wavFile);
     case doorkit::ProgramMode::Attach:
-      return doorkit::RunAttach(commandLine.attachNode);
+      return doorkit::RunAttach(commandLine.attachNode, commandLine.runtimeDir);
     case doorkit::ProgramMode::Run:
       break;
   }

@@ -33,6 +33,11 @@ std::vector<std::pair<std::string, std::string>> PageVariables(const Text& reaso
           {"PARLEYBOX_REASON", Cp437ToUtf8(reason)}};
 }
 
+bool ConsoleAttached() {
+  ConsoleOfferHooks& hooks = StartupConsoleOffer();
+  return hooks.attachedConsoles && hooks.attachedConsoles() > 0;
+}
+
 void AnnouncePage(const Text& reason) {
   gPaging = true;
   ConsoleOfferHooks& hooks = StartupConsoleOffer();

@@ -37,19 +37,16 @@ std::string_view SpeakerName(SpeakerChoice choice) {
 
 }  // namespace
 
-ProgramHost::ProgramHost(const CommandLine& commandLine) {
+ProgramHost::ProgramHost(const CommandLine& commandLine) : runtimeDir_(commandLine.runtimeDir) {
   platform::InstallSignalHandlers();
   // With --stdio the caller's line is standard input and output from the start.
   if (commandLine.stdio) {
     platform::MarkStandardIoAsCallerLine();
   }
+  // The back end is opened when the first tune plays, so a start-up never waits for it.
   std::string_view choice = SpeakerName(commandLine.speaker);
-  speaker_ = platform::CreateSpeaker(choice);
-  if (!speaker_) {
-    platform::Diagnostic("the speaker \"" + std::string(choice) +
-                         "\" cannot be used; the tunes stay silent");
-    speaker_ = platform::CreateSpeaker("none");
-  }
+  speaker_ = platform::CreateSpeaker(
+      choice, [this, name = std::string(choice)] { SpeakerUnavailable(name); });
   platform::LinuxPlatformOptions options;
   // A caller on standard input and output leaves no terminal for the sysop.
   options.headless = commandLine.localConsoleNone || commandLine.stdio;
@@ -78,6 +75,7 @@ ProgramHost::ProgramHost(const CommandLine& commandLine) {
   offer.ring = [this] {
     if (share_) share_->Ring();
   };
+  offer.attachedConsoles = [this] { return share_ ? share_->ConsoleCount() : 0; };
   offer.startProgram = platform::StartNotifyProgram;
 }
 
@@ -90,8 +88,8 @@ ProgramHost::~ProgramHost() {
 void ProgramHost::ShareConsole(int node, std::function<std::string()> describe) {
   if (share_) return;
   std::string error;
-  share_ = platform::ConsoleShare::Open(platform::RuntimeDirectoryPath(), node, &platform_->Clock(),
-                                        &error);
+  share_ = platform::ConsoleShare::Open(platform::RuntimeDirectoryPath(runtimeDir_), node,
+                                        &platform_->Clock(), &error);
   if (!share_) {
     platform::Diagnostic("the local console is not offered for attaching: " + error);
     return;
@@ -122,10 +120,14 @@ void ProgramHost::StopSharing() {
   sharedKeyboard_.reset();
 }
 
+void ProgramHost::SpeakerUnavailable(const std::string& name) {
+  platform::Diagnostic("the speaker \"" + name + "\" cannot be used; the tunes stay silent");
+}
+
 void ProgramHost::Restore() {
   StopSharing();
   if (platform_) platform_->Restore();
-  // The door's screen is done with: a message now goes under it, as a program's would.
+  // The door's screen is done with: what waited for the terminal is written under it now.
   platform::SetScreenOnTerminal(false);
 }
 

@@ -37,7 +37,10 @@ class ProgramHost {
   // display and keyboard; a console that cannot be offered is reported and the run goes on.
   void ShareConsole(int node, std::function<std::string()> describe);
   void StopSharing();
+  // Reports a speaker named on the command line that the first tune could not open.
+  void SpeakerUnavailable(const std::string& name);
 
+  std::string runtimeDir_;  // --runtime-dir, empty for the default
   std::unique_ptr<platform::Speaker> speaker_;
   std::unique_ptr<platform::LinuxPlatform> platform_;
   std::unique_ptr<platform::ConsoleShare> share_;

@@ -19,6 +19,7 @@
 #include <map>
 #include <optional>
 
+#include "platform/byte_boundary.hpp"
 #include "platform/console_fit.hpp"
 #include "platform/console_note.hpp"
 #include "platform/console_share_protocol.hpp"
@@ -135,44 +136,6 @@ std::string CutToWidth(const std::string& text, int width) {
 std::string CheckDirectory(const std::string& directory) {
   return CheckPrivateDirectory(directory, getuid(), false);
 }
-
-// Follows the door's bytes far enough to know when an escape sequence or a character is
-// complete, so the hint line is never written into the middle of one.
-class ByteBoundary {
- public:
-  void Feed(std::string_view bytes) {
-    for (char ch : bytes) Step(static_cast<uint8_t>(ch));
-  }
-  bool Ground() const { return state_ == State::kGround; }
-
- private:
-  enum class State { kGround, kEscape, kCsi, kUtf8 };
-  void Step(uint8_t b) {
-    switch (state_) {
-      case State::kEscape:
-        state_ = b == '[' ? State::kCsi : State::kGround;
-        return;
-      case State::kCsi:
-        if (b >= 0x40 && b <= 0x7E) state_ = State::kGround;
-        return;
-      case State::kUtf8:
-        if ((b & 0xC0) == 0x80 && --pending_ > 0) return;
-        state_ = State::kGround;
-        if ((b & 0xC0) == 0x80) return;
-        break;
-      case State::kGround:
-        break;
-    }
-    if (b == 0x1B) {
-      state_ = State::kEscape;
-    } else if (b >= 0xC0) {
-      pending_ = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : 1;
-      state_ = State::kUtf8;
-    }
-  }
-  State state_ = State::kGround;
-  int pending_ = 0;
-};
 
 class AttachedConsole {
  public:

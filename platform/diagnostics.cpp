@@ -38,6 +38,7 @@ struct State {
   bool screenOnTerminal = false;
   std::map<int, DiagnosticSink> sinks;
   int nextSink = 1;
+  std::vector<std::string> held;  // for the terminal once the door's screen is off it
   bool logOpen = false;
   bool inSinks = false;
 };
@@ -72,15 +73,17 @@ void ToSystemLog(State& s, std::string_view message) {
 
 }  // namespace
 
-void Diagnostic(std::string_view message) {
+void Diagnostic(std::string_view message, LocalCopy local) {
   State& s = Diagnostics();
-  // The caller's line, or the terminal the door's screen is drawn on, where it would land in
-  // the middle of that screen.
-  if (StandardErrorIsCallerLine(s) ||
-      (s.screenOnTerminal && StandardErrorIsControllingTerminal())) {
+  std::string line = "parleybox: " + std::string(message) + "\n";
+  if (StandardErrorIsCallerLine(s)) {
     ToSystemLog(s, message);
+  } else if (s.screenOnTerminal && StandardErrorIsControllingTerminal()) {
+    // Now it would land in the middle of the door's screen.
+    ToSystemLog(s, message);
+    if (local == LocalCopy::kNone) s.held.push_back(line);
   } else {
-    ReportOnStandardError("parleybox: " + std::string(message) + "\n");
+    ReportOnStandardError(line);
   }
   // What a sink reports while it takes a message goes to standard error or the log alone, so
   // no message goes round the sinks for ever.
@@ -118,13 +121,19 @@ void MarkStandardIoAsCallerLine() {
 }
 
 void SetScreenOnTerminal(bool shown) {
-  Diagnostics().screenOnTerminal = shown;
+  State& s = Diagnostics();
+  s.screenOnTerminal = shown;
+  if (shown) return;
+  std::vector<std::string> held;
+  held.swap(s.held);
+  for (const std::string& line : held) ReportOnStandardError(line);
 }
 
 void ResetDiagnostics() {
   State& s = Diagnostics();
   s.callerLine.clear();
   s.screenOnTerminal = false;
+  s.held.clear();
   s.sinks.clear();
 }
 

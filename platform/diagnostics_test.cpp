@@ -71,6 +71,8 @@ TEST(Diagnostics, OnStandardErrorWhenThatIsNeitherTheLineNorTheDoorsScreen) {
             "parleybox: node 1: taken\n");
 }
 
+// While the door's screen is on it, the sysop's terminal gets nothing; what the screen did not
+// show comes once the terminal is given back.
 TEST(Diagnostics, NotOnTheSysopsTerminalWhileTheDoorsScreenIsOnIt) {
   test_support::PtyPair terminal;
   std::string result = test_support::InChild([&] {
@@ -79,13 +81,17 @@ TEST(Diagnostics, NotOnTheSysopsTerminalWhileTheDoorsScreenIsOnIt) {
     ioctl(fd, TIOCSCTTY, 0);
     Routed routed(fd);
     SetScreenOnTerminal(true);
-    Diagnostic("Runtime error 5: access denied on PrlyBox.Dat");
-    SetScreenOnTerminal(false);  // the screen is given back: messages go under it again
+    Diagnostic("Runtime error 5: access denied on PrlyBox.Dat", LocalCopy::kOnTheLocalScreen);
+    Diagnostic("the speaker \"alsa\" cannot be used");  // the screen does not show this one
+    if (routed.sunk.size() != 2) return 1;
+    SetScreenOnTerminal(false);  // the screen is given back: what waited goes under it
     Diagnostic("internal error: after the run");
-    return routed.sunk.size() == 2 ? 0 : 1;
+    return routed.sunk.size() == 3 ? 0 : 2;
   });
   EXPECT_EQ(result, "exit 0");
-  EXPECT_EQ(terminal.Received(), "parleybox: internal error: after the run\r\n");
+  EXPECT_EQ(terminal.Received(),
+            "parleybox: the speaker \"alsa\" cannot be used\r\n"
+            "parleybox: internal error: after the run\r\n");
 }
 
 }  // namespace

@@ -51,7 +51,10 @@ void SetChatActive(bool active) {
 }
 
 void ChatEndRunOnSignal() {
-  if (platform::TerminateReceived() || (LocalMode() && platform::HangupReceived())) EndRun(0);
+  if (platform::TerminateReceived() ||
+      (LocalMode() && (platform::HangupReceived() || platform::SysopTerminalGone()))) {
+    EndRun(0);
+  }
 }
 
 bool ChatActive() {

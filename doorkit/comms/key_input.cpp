@@ -44,9 +44,13 @@ void ShowLocalScreen() {
 }
 
 // A SIGTERM ends the run at once and quietly; so does a hang-up of the sysop's terminal in a
-// local call. On a remote call the serial driver reports SIGHUP as carrier loss.
+// local call, whose caller is gone with it. On a remote call the serial driver reports a SIGHUP
+// as carrier loss, and the sysop's terminal going away leaves the call running headless.
 void EndRunOnSignal() {
-  if (platform::TerminateReceived() || (LocalMode() && platform::HangupReceived())) EndRun(0);
+  if (platform::TerminateReceived() ||
+      (LocalMode() && (platform::HangupReceived() || platform::SysopTerminalGone()))) {
+    EndRun(0);
+  }
 }
 
 int64_t SessionSecond() {
@@ -100,9 +104,11 @@ uint8_t DoorGetKey() {
 }
 
 bool DoorKeyWaiting() {
-  // A dropped line or a request to stop counts as waiting input, so that a prompt animating
-  // between looks for a key hands over to DoorGetKey, which ends the call.
+  // A dropped line, a local caller's terminal gone or a request to stop counts as waiting input,
+  // so that a prompt animating between looks for a key hands over to DoorGetKey, which ends the
+  // call.
   if (platform::TerminateReceived()) return true;
+  if (LocalMode() && (platform::HangupReceived() || platform::SysopTerminalGone())) return true;
   if (!LocalMode() && (RxReady() || !CarrierPresent())) return true;
   return platform::Current().keyboard->KeyPressed();
 }

@@ -15,7 +15,7 @@ void StartupError(std::string_view message) {
   p.console->Write("\r\n");
   if (p.display != nullptr) p.display->Flush(*p.console);
   // Also where a door started headless by a BBS tells its sysop why it stopped.
-  platform::Diagnostic(Cp437ToUtf8(message));
+  platform::Diagnostic(Cp437ToUtf8(message), platform::LocalCopy::kOnTheLocalScreen);
   EndRun(0);
 }
 

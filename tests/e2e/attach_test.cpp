@@ -31,9 +31,10 @@ std::string QuietSettings() {
 }
 
 // A headless door on the caller's standard input and output, its console offered in the rig's
-// directory, for an ANSI caller on node 1.
+// directory unless env says otherwise, for an ANSI caller on node 1.
 void StartHeadlessDoor(DoorRig& rig, std::vector<std::string> extra = {},
-                       bool stderrOnLine = false) {
+                       std::vector<std::pair<std::string, std::string>> env = {},
+                       StandardError standardError = StandardError::kFile) {
   rig.WriteConfig("GAP");
   rig.WriteDoorSys("Grace Hopper", 10, true);
   rig.WriteFile("PrlyBox.Dat", QuietSettings());
@@ -42,8 +43,8 @@ void StartHeadlessDoor(DoorRig& rig, std::vector<std::string> extra = {},
   rig.Start({.sysopTerminal = false,
              .line = CallerLine::kStdio,
              .args = args,
-             .env = {{"XDG_RUNTIME_DIR", rig.Dir()}},
-             .standardError = stderrOnLine ? StandardError::kCallerLine : StandardError::kFile});
+             .env = env.empty() ? decltype(env){{"XDG_RUNTIME_DIR", rig.Dir()}} : env,
+             .standardError = standardError});
   // The prompt's letters change case as it animates.
   ASSERT_TRUE(rig.WaitUntil([&] {
     for (int y = 1; y <= 25; ++y) {
@@ -205,6 +206,48 @@ TEST(Attach, AnotherUserIsRefused) {
   EXPECT_EQ(rig.WaitForExit(), 0) << rig.Describe();
 }
 
+// The console is offered where no other user can make the directory first: a name in /tmp that
+// someone else holds changes nothing. --runtime-dir names the place for a door and for --attach.
+TEST(Attach, NoOtherUserCanTakeTheConsoleAway) {
+  const std::string planted = "/tmp/parleybox-" + std::to_string(getuid());
+  // Planted only when nobody holds the name, and as another user only where root can.
+  bool plantedHere = mkdir(planted.c_str(), 0700) == 0;
+  if (plantedHere && geteuid() == 0) {
+    EXPECT_EQ(chown(planted.c_str(), 65534, 65534), 0);
+  }
+
+  DoorRig rig;
+  const std::string home = rig.Dir() + "/home";
+  ASSERT_EQ(mkdir(home.c_str(), 0700), 0);
+  StartHeadlessDoor(rig, {}, {{"XDG_RUNTIME_DIR", ""}, {"HOME", home}});
+  const std::string runUser = "/run/user/" + std::to_string(getuid());
+  struct stat st {};
+  const std::string expected =
+      stat(runUser.c_str(), &st) == 0 ? runUser + "/parleybox" : home + "/.local/state/parleybox";
+  ASSERT_EQ(lstat((expected + "/node1.sock").c_str(), &st), 0) << rig.stderrText();
+  EXPECT_EQ(rig.stderrText().find("not offered"), std::string::npos) << rig.stderrText();
+  {
+    AttachConsole console({"--attach", "1", "--runtime-dir=" + expected}, "");
+    EXPECT_TRUE(console.WaitFor(rig, "Quit to")) << console.screen.Dump();
+    console.Types("\x1d");
+    EXPECT_EQ(console.WaitForExit(rig), 0);
+  }
+  rig.CallerTypes("Q");
+  EXPECT_EQ(rig.WaitForExit(), 0) << rig.Describe();
+  if (plantedHere) rmdir(planted.c_str());
+
+  DoorRig service;
+  const std::string chosen = service.Dir() + "/run/parleybox";
+  StartHeadlessDoor(service, {"--runtime-dir=" + chosen});
+  ASSERT_EQ(lstat((chosen + "/node1.sock").c_str(), &st), 0) << service.stderrText();
+  AttachConsole console({"--attach", "1", "--runtime-dir=" + chosen}, "");
+  EXPECT_TRUE(console.WaitFor(service, "Quit to")) << console.screen.Dump();
+  console.Types("\x1d");
+  EXPECT_EQ(console.WaitForExit(service), 0);
+  service.CallerTypes("Q");
+  EXPECT_EQ(service.WaitForExit(), 0) << service.Describe();
+}
+
 TEST(Attach, NotifyProgramGetsTheReasonUnchangedAndNothingElseRuns) {
   DoorRig rig;
   rig.WriteFile("notify.sh",
@@ -231,7 +274,8 @@ TEST(Attach, NotifyProgramGetsTheReasonUnchangedAndNothingElseRuns) {
 // door's messages then go to the system log and the attached consoles, never to the caller.
 TEST(Attach, AMissingNotifyProgramIsToldToTheConsolesAndNeverOnTheCallersLine) {
   DoorRig rig;
-  StartHeadlessDoor(rig, {"--notify=" + rig.Dir() + "/no-such-program"}, true);
+  StartHeadlessDoor(rig, {"--notify=" + rig.Dir() + "/no-such-program"}, {},
+                    StandardError::kCallerLine);
   AttachConsole console({"--attach", "1"}, rig.Dir());
   ASSERT_TRUE(console.WaitFor(rig, "Quit to")) << console.screen.Dump();
   CallerPages(rig, "Printer on fire");

@@ -238,6 +238,23 @@ void DoorRig::Start(const DoorOptions& options) {
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
+    if (options.jobControl && options.sysopTerminal) {
+      pid_t job = fork();
+      if (job == 0) {
+        // The job's own group, in the terminal's foreground before the door looks at it.
+        setpgid(0, 0);
+        signal(SIGTTOU, SIG_IGN);
+        tcsetpgrp(STDIN_FILENO, getpid());
+        signal(SIGTTOU, SIG_DFL);
+        execv(argv[0], argv.data());
+        _exit(127);
+      }
+      // The "shell": waits for its job and passes on how it ended.
+      int status = 0;
+      while (job > 0 && waitpid(job, &status, 0) < 0 && errno == EINTR) {
+      }
+      _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+    }
     execv(argv[0], argv.data());
     _exit(127);
   }
@@ -290,6 +307,28 @@ void DoorRig::HangUp() {
 
 void DoorRig::SendSignal(int sig) {
   if (pid_ > 0 && exitCode_ < 0) kill(pid_, sig);
+}
+
+void DoorRig::CloseSysopTerminal() {
+  // Closing the master hangs up the terminal for everyone who holds it, the rig's copy too.
+  for (int* fd : {&consoleMaster_, &consoleSlave_}) {
+    if (*fd >= 0) close(*fd);
+    *fd = -1;
+  }
+}
+
+void DoorRig::SignalJob(int sig) {
+  pid_t group = consoleMaster_ >= 0 ? tcgetpgrp(consoleMaster_) : -1;
+  if (group > 0) kill(-group, sig);
+}
+
+bool DoorRig::JobStopped() const {
+  pid_t group = consoleMaster_ >= 0 ? tcgetpgrp(consoleMaster_) : -1;
+  std::ifstream in("/proc/" + std::to_string(group) + "/stat");
+  std::string stat((std::istreambuf_iterator<char>(in)), {});
+  // pid (comm) state ...: the state follows the last ')'.
+  std::size_t close = stat.rfind(')');
+  return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'T';
 }
 
 void DoorRig::Pump(int timeoutMs) {
@@ -396,6 +435,12 @@ std::string DoorRig::FirstDifference(int fromRow, int toRow) const {
     }
   }
   return "";
+}
+
+bool DoorRig::sysopTerminalRaw() const {
+  termios t{};
+  if (consoleSlave_ < 0 || tcgetattr(consoleSlave_, &t) != 0) return false;
+  return (t.c_lflag & (ECHO | ICANON | ISIG)) == 0;
 }
 
 bool DoorRig::sysopTerminalRestored() const {

@@ -43,6 +43,10 @@ struct DoorOptions {
   // keeps it: the door shares the open file and must leave it as it found it (ParentLineFd).
   bool parentKeepsLine = false;
   StandardError standardError = StandardError::kFile;
+  // The door runs as a shell's foreground job on the sysop's terminal: a session leader of its
+  // own holds the terminal and waits, and the door is in a process group of its own, so that a
+  // stop signal stops it (a lone session leader's group is orphaned, and those are not stopped).
+  bool jobControl = false;
 };
 
 class DoorRig {
@@ -78,6 +82,11 @@ class DoorRig {
   void HangUp();
   // A signal to the door, as a BBS package sends SIGHUP when its caller hangs up.
   void SendSignal(int signal);
+  // The sysop closes the window: the terminal hangs up, as when an SSH session drops.
+  void CloseSysopTerminal();
+  // For a jobControl door: a signal to its process group, and whether it is stopped now.
+  void SignalJob(int signal);
+  bool JobStopped() const;
 
   // Reads both sides until the condition holds or the seconds run out.
   bool WaitUntil(const std::function<bool()>& condition, double seconds = 10);
@@ -89,6 +98,7 @@ class DoorRig {
   // The exit code once the door has ended, or -1 when it did not end in time.
   int WaitForExit(double seconds = 10);
   bool Running();
+  pid_t Pid() const { return pid_; }
 
   // Both screens as text, for failure messages.
   std::string Describe() const;
@@ -103,6 +113,8 @@ class DoorRig {
   std::string sysopBytes;   // every byte the sysop's terminal received
   std::string stderrText() const;
   bool sysopTerminalRestored() const;
+  // The sysop's terminal is in raw mode: no echo, no line editing, no signal keys.
+  bool sysopTerminalRaw() const;
   // The rig's copy of a kept kStdio line (parentKeepsLine), or -1.
   int ParentLineFd() const { return parentLineFd_; }
   // The ended door's peak memory (ru_maxrss of wait4, KiB), or -1 while it runs.
