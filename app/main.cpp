@@ -19,9 +19,9 @@ int RunTheDoor(const doorkit::CommandLine& commandLine) {
   doorkit::ProgramHost host(commandLine);
   if (doorkit::LocalLogonRequested(commandLine.positional) && !host.Interactive()) {
     // Nobody could ever type the name: say so instead of waiting for good.
-    doorkit::WriteStandardError(
-        "parleybox: a local logon (/L) needs the sysop's terminal; run it in a terminal without "
-        "--local-console=none or --stdio\n");
+    doorkit::ReportRunError(
+        "a local logon (/L) needs the sysop's terminal; run it in a terminal without "
+        "--local-console=none or --stdio");
     return 2;
   }
   int exitCode = 0;
@@ -32,7 +32,7 @@ int RunTheDoor(const doorkit::CommandLine& commandLine) {
   } catch (const std::exception& e) {
     doorkit::DoorKitShutdown();
     host.Restore();
-    doorkit::WriteStandardError(std::string("parleybox: internal error: ") + e.what() + "\n");
+    doorkit::ReportRunError(std::string("internal error: ") + e.what());
     return 1;
   }
   doorkit::DoorKitShutdown();

@@ -229,7 +229,17 @@ void DoorRig::Start(const DoorOptions& options) {
       dup2(lineSlave_, 0);
       dup2(lineSlave_, 1);
     }
-    dup2(err, 2);
+    switch (options.standardError) {
+      case StandardError::kFile:
+        dup2(err, 2);
+        break;
+      case StandardError::kCallerLine:
+        dup2(lineSlave_, 2);
+        break;
+      case StandardError::kSysopTerminal:
+        dup2(consoleSlave, 2);
+        break;
+    }
     int firstToClose = 3;
     if (options.line == CallerLine::kSocket) {
       dup2(lineSlave_, kDoorSocketFd);  // inherited: dup2 clears close-on-exec

@@ -23,6 +23,10 @@ enum class CallerLine {
   kConnect,  // the rig listens (ListenPort or ListenPath) and the door connects to it
 };
 
+// Where the door's standard error goes: a file the rig reads (stderrText), or the terminal a BBS
+// started the door on, the caller's on a kStdio line or the sysop's.
+enum class StandardError { kFile, kCallerLine, kSysopTerminal };
+
 // Where the door finds its end of a kSocket line.
 inline constexpr int kDoorSocketFd = 3;
 
@@ -38,6 +42,7 @@ struct DoorOptions {
   // A kStdio line stays open in the rig as well, as a BBS that hands the door its own terminal
   // keeps it: the door shares the open file and must leave it as it found it (ParentLineFd).
   bool parentKeepsLine = false;
+  StandardError standardError = StandardError::kFile;
   // The door runs as a shell's foreground job on the sysop's terminal: a session leader of its
   // own holds the terminal and waits, and the door is in a process group of its own, so that a
   // stop signal stops it (a lone session leader's group is orphaned, and those are not stopped).
