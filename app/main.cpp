@@ -18,14 +18,15 @@ namespace {
 // The run ends in exactly one place: here, where the shutdown runs once and the terminal is
 // given back.
 int RunTheDoor(const doorkit::CommandLine& commandLine) {
-  // First, so that every message of the run, start-up's included, reaches the log.
-  doorkit::OpenDoorLog(commandLine.logFile);
   doorkit::ProgramHost host(commandLine);
+  // Once the host knows the caller's line, so that a log that cannot be opened is never reported
+  // on it; every later message of the run, start-up's included, reaches the log.
+  doorkit::OpenDoorLog(commandLine.logFile);
   if (doorkit::LocalLogonRequested(commandLine.positional) && !host.Interactive()) {
     // Nobody could ever type the name: say so instead of waiting for good.
-    doorkit::WriteStandardError(
-        "parleybox: a local logon (/L) needs the sysop's terminal; run it in a terminal without "
-        "--local-console=none or --stdio\n");
+    doorkit::ReportRunError(
+        "a local logon (/L) needs the sysop's terminal; run it in a terminal without "
+        "--local-console=none or --stdio");
     doorkit::LogCallEnd(doorkit::RunEndCause::kStartupError, 2);
     return 2;
   }
@@ -38,7 +39,7 @@ int RunTheDoor(const doorkit::CommandLine& commandLine) {
   } catch (const std::exception& e) {
     doorkit::DoorKitShutdown();
     host.Restore();
-    doorkit::WriteStandardError(std::string("parleybox: internal error: ") + e.what() + "\n");
+    doorkit::ReportRunError(std::string("internal error: ") + e.what());
     doorkit::LogCallEnd(doorkit::RunEndCause::kInternalError, 1);
     doorkit::CloseDoorLog();
     return 1;

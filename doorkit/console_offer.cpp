@@ -1,10 +1,11 @@
 // Offering the console and announcing pages, over the hooks the program host sets.
 #include "doorkit/console_offer.hpp"
 
+#include "doorkit/comms/chat_mode.hpp"
 #include "doorkit/door_log.hpp"
 #include "doorkit/session/startup_messages.hpp"
 #include "doorkit/session/time_accounting.hpp"
-#include "platform/error_report.hpp"
+#include "platform/diagnostics.hpp"
 
 namespace doorkit {
 
@@ -49,8 +50,8 @@ void AnnouncePage(const Text& reason) {
   std::string error;
   if (!hooks.startProgram(gNotifyProgram, PageVariables(reason), &error)) {
     LogPage(reason, "not started: " + error);
-    // The page goes on without it; the sysop learns why from the door's log.
-    platform::ReportOnStandardError("parleybox: --notify: " + error + "\n");
+    // The page goes on without it; the sysop learns why wherever the door's messages go.
+    platform::Diagnostic("--notify: " + error);
     return;
   }
   LogPage(reason, "started");
@@ -67,7 +68,9 @@ bool PageInProgress() {
 
 std::string DescribeNode() {
   return Cp437ToUtf8(Session().userName) + "\t" + std::to_string(MinutesUsed()) + "\t" +
-         (gPaging ? "paging" : "idle");
+         (ChatActive() ? "chatting"
+          : gPaging    ? "paging"
+                       : "idle");
 }
 
 }  // namespace doorkit

@@ -7,7 +7,7 @@
 
 #include "doorkit/door_log_line.hpp"
 #include "doorkit/session/time_accounting.hpp"
-#include "platform/error_report.hpp"
+#include "platform/diagnostics.hpp"
 #include "platform/log_appender.hpp"
 #include "platform/services.hpp"
 
@@ -23,6 +23,7 @@ struct DoorLogState {
   bool pageAnswered = false;
   std::optional<int64_t> chatStartMs;
   bool writeFailureReported = false;
+  int diagnosticSink = 0;  // every message the door reports is copied into the log
 };
 
 DoorLogState& State() {
@@ -40,10 +41,6 @@ std::string Seconds(int64_t fromMs) {
   return std::to_string(ms < 0 ? 0 : ms / 1000) + "s";
 }
 
-void CopyReportToLog(std::string_view text) {
-  LogDiagnostic(text);
-}
-
 void Write(std::string_view event, std::vector<LogField> details) {
   DoorLogState& state = State();
   if (!state.appender) return;
@@ -54,11 +51,9 @@ void Write(std::string_view event, std::vector<LogField> details) {
   fields.push_back({"event", std::string(event)});
   for (LogField& f : details) fields.push_back(std::move(f));
   if (!state.appender->Append(FormatLogLine(state.now(), fields)) && !state.writeFailureReported) {
+    // Reported once: its own copy into the log fails quietly.
     state.writeFailureReported = true;
-    // Reported once; its copy into the log would fail the same way.
-    platform::SetReportCopy(nullptr);
-    platform::ReportOnStandardError("parleybox: the door log could not be written to\n");
-    platform::SetReportCopy(CopyReportToLog);
+    platform::Diagnostic("the door log could not be written to");
   }
 }
 
@@ -70,17 +65,16 @@ void OpenDoorLog(const std::string& path) {
   std::string error;
   auto appender = platform::LogAppender::Open(path, &error);
   if (!appender) {
-    platform::ReportOnStandardError("parleybox: --log: " + path + ": " + error +
-                                    "; the door runs without its log\n");
+    platform::Diagnostic("--log: " + path + ": " + error + "; the door runs without its log");
     return;
   }
   State().appender = std::move(appender);
-  platform::SetReportCopy(CopyReportToLog);
+  State().diagnosticSink = platform::AddDiagnosticSink(LogDiagnostic);
 }
 
 void CloseDoorLog() {
-  platform::SetReportCopy(nullptr);
   DoorLogState& state = State();
+  if (state.diagnosticSink != 0) platform::RemoveDiagnosticSink(state.diagnosticSink);
   auto now = std::move(state.now);
   state = DoorLogState{};
   state.now = std::move(now);
@@ -152,7 +146,6 @@ void LogCallEnd(RunEndCause cause, int exitCode) {
 }
 
 void LogDiagnostic(std::string_view text) {
-  if (text.starts_with("parleybox: ")) text.remove_prefix(11);
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.remove_suffix(1);
   if (text.empty()) return;
   Write("diagnostic", {{"message", std::string(text)}});

@@ -14,8 +14,9 @@
 
 namespace doorkit {
 
-// Opens the log for the run. A log that cannot be opened is reported once (on the diagnostics'
-// way, not in the log) and the run goes on without it. An empty path logs nothing.
+// Opens the log for the run, and copies every diagnostic into it from then on. A log that cannot
+// be opened is reported once, as a diagnostic, and the run goes on without it. An empty path
+// logs nothing.
 void OpenDoorLog(const std::string& path);
 void CloseDoorLog();
 bool DoorLogOpen();
@@ -36,8 +37,7 @@ void LogShellEscape(std::string_view program);
 void LogTimeChange(int minutes, int limit);
 // The end of the run, from main: an unanswered page is closed first.
 void LogCallEnd(RunEndCause cause, int exitCode);
-// A message the door reports to the sysop (UTF-8, a "parleybox: " prefix and the line end are
-// left out of the log).
+// A message the door reports to the sysop (UTF-8, without the program's name or a line end).
 void LogDiagnostic(std::string_view text);
 
 // The cause as the log names it: "quit", "carrier-loss", ...

@@ -11,7 +11,7 @@
 #include "doorkit/comms/status_line.hpp"
 #include "doorkit/console_offer.hpp"
 #include "doorkit/session/time_accounting.hpp"
-#include "platform/error_report.hpp"
+#include "platform/diagnostics.hpp"
 #include "test_support/door_fixture.hpp"
 #include "test_support/temp_directory.hpp"
 
@@ -118,7 +118,7 @@ TEST_F(DoorLogTest, DiagnosticsAndTheSysopsTimeKeysReachTheLog) {
   OpenDoorLog("door.log");
   LogCallStart("local", 0);
   testing::internal::CaptureStderr();
-  platform::ReportOnStandardError("parleybox: --notify: /x: no such executable program\n");
+  platform::Diagnostic("--notify: /x: no such executable program");
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "parleybox: --notify: /x: no such executable program\n")
       << "the report still goes where it went";
@@ -197,7 +197,7 @@ TEST_F(DoorLogTest, ALogThatCannotBeOpenedIsReportedOnceAndTheRunGoesOn) {
   testing::internal::CaptureStderr();
   OpenDoorLog("no-such-directory/door.log");
   LogCallStart("local", 0);
-  platform::ReportOnStandardError("parleybox: something else\n");
+  platform::Diagnostic("something else");
   LogCallEnd(RunEndCause::kQuit, 0);
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "parleybox: --log: no-such-directory/door.log: No such file or directory; the door "

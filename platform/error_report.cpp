@@ -7,18 +7,7 @@
 
 namespace platform {
 
-namespace {
-
-ReportCopy gReportCopy = nullptr;
-
-}  // namespace
-
-void SetReportCopy(ReportCopy copy) {
-  gReportCopy = copy;
-}
-
 void ReportOnStandardError(std::string_view text) {
-  if (gReportCopy != nullptr) gReportCopy(text);
   while (!text.empty()) {
     ssize_t n = write(STDERR_FILENO, text.data(), text.size());
     if (n < 0 && errno == EINTR) continue;

@@ -8,8 +8,4 @@ namespace platform {
 // Writes the text as it is; a closed or broken standard error is ignored.
 void ReportOnStandardError(std::string_view text);
 
-// A copy of every report, for the door's log; none when null.
-using ReportCopy = void (*)(std::string_view text);
-void SetReportCopy(ReportCopy copy);
-
 }  // namespace platform

@@ -93,8 +93,4 @@ bool InputFile::ReadExactlyAt(int64_t offset, char* buffer, std::size_t size) {
   return true;
 }
 
-bool StandardErrorIsTerminal() {
-  return isatty(STDERR_FILENO) == 1;
-}
-
 }  // namespace platform

@@ -40,6 +40,4 @@ class InputFile {
   int fd_ = -1;
 };
 
-bool StandardErrorIsTerminal();
-
 }  // namespace platform

@@ -1,6 +1,7 @@
 // Chat mode's entry and exit: what is remembered, the choice of layout, and the hand-back.
 #include "doorkit/comms/chat_mode.hpp"
 
+#include "doorkit/comms/caller_screen.hpp"
 #include "doorkit/comms/chat_layouts.hpp"
 #include "doorkit/comms/door_output.hpp"
 #include "doorkit/comms/key_input.hpp"
@@ -70,6 +71,7 @@ void ChatMode() {
   entry.foreground = DoorForeground();
   entry.background = DoorBackground();
   SaveScreenBlock(1, 1, platform::kScreenColumns, platform::kScreenRows, entry.image.data());
+  entry.callerImage = CallerView().Cells();
   LogChatStart();
   if (Session().ansiEnabled || DetectAnsi()) {
     AnsiForChat ansi;

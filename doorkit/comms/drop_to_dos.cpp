@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "doorkit/comms/caller_screen.hpp"
 #include "doorkit/comms/door_output.hpp"
 #include "doorkit/comms/screen_image.hpp"
 #include "doorkit/door_log.hpp"
@@ -52,6 +53,7 @@ void DropToDos() {
   int16_t background = DoorBackground();
   ScreenImage image{};
   SaveScreenBlock(1, 1, platform::kScreenColumns, platform::kScreenRows, image.data());
+  ScreenImage callerImage = CallerView().Cells();
 
   DoorSetColour(14, 0);
   DoorPrintLine("");
@@ -78,7 +80,7 @@ void DropToDos() {
   console.GotoXY(column, row);
   DoorSetColour(foreground, background);
   DoorClearScreen();
-  RepaintScreen(image);
+  RepaintScreen(image, callerImage);
   DoorSetColour(foreground, background);
   DoorPrint(" \b");
   DoorGotoXY(static_cast<int16_t>(column), static_cast<int16_t>(row));

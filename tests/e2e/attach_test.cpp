@@ -33,7 +33,8 @@ std::string QuietSettings() {
 // A headless door on the caller's standard input and output, its console offered in the rig's
 // directory unless env says otherwise, for an ANSI caller on node 1.
 void StartHeadlessDoor(DoorRig& rig, std::vector<std::string> extra = {},
-                       std::vector<std::pair<std::string, std::string>> env = {}) {
+                       std::vector<std::pair<std::string, std::string>> env = {},
+                       StandardError standardError = StandardError::kFile) {
   rig.WriteConfig("GAP");
   rig.WriteDoorSys("Grace Hopper", 10, true);
   rig.WriteFile("PrlyBox.Dat", QuietSettings());
@@ -42,7 +43,8 @@ void StartHeadlessDoor(DoorRig& rig, std::vector<std::string> extra = {},
   rig.Start({.sysopTerminal = false,
              .line = CallerLine::kStdio,
              .args = args,
-             .env = env.empty() ? decltype(env){{"XDG_RUNTIME_DIR", rig.Dir()}} : env});
+             .env = env.empty() ? decltype(env){{"XDG_RUNTIME_DIR", rig.Dir()}} : env,
+             .standardError = standardError});
   // The prompt's letters change case as it animates.
   ASSERT_TRUE(rig.WaitUntil([&] {
     for (int y = 1; y <= 25; ++y) {
@@ -262,6 +264,74 @@ TEST(Attach, NotifyProgramGetsTheReasonUnchangedAndNothingElseRuns) {
   for (const char* name : {"a", "b", "c", "d", "e", "f"}) {
     EXPECT_FALSE(std::filesystem::exists(rig.Dir() + "/" + name)) << name;
   }
+  rig.CallerTypes(" ");
+  ASSERT_TRUE(rig.WaitForCaller("Quit to")) << rig.Describe();
+  rig.CallerTypes("Q");
+  EXPECT_EQ(rig.WaitForExit(), 0) << rig.Describe();
+}
+
+// A BBS that starts the door on the caller's pty gives it that pty as standard error too: the
+// door's messages then go to the system log and the attached consoles, never to the caller.
+TEST(Attach, AMissingNotifyProgramIsToldToTheConsolesAndNeverOnTheCallersLine) {
+  DoorRig rig;
+  StartHeadlessDoor(rig, {"--notify=" + rig.Dir() + "/no-such-program"}, {},
+                    StandardError::kCallerLine);
+  AttachConsole console({"--attach", "1"}, rig.Dir());
+  ASSERT_TRUE(console.WaitFor(rig, "Quit to")) << console.screen.Dump();
+  CallerPages(rig, "Printer on fire");
+  ASSERT_TRUE(
+      console.WaitUntil(rig, [&] { return console.bytes.find("--notify: ") != std::string::npos; }))
+      << "the console's title tells of it\n"
+      << console.bytes;
+  EXPECT_NE(console.screen.Row(26).find("--notify: "), std::string::npos) << console.screen.Dump();
+  EXPECT_EQ(rig.callerBytes.find("parleybox"), std::string::npos) << rig.Describe();
+  EXPECT_EQ(rig.callerBytes.find("no-such-program"), std::string::npos) << rig.Describe();
+  console.Types("\x1d");
+  EXPECT_EQ(console.WaitForExit(rig), 0);
+  rig.CallerTypes(" ");
+  ASSERT_TRUE(rig.WaitForCaller("Quit to")) << rig.Describe();
+  rig.CallerTypes("Q");
+  EXPECT_EQ(rig.WaitForExit(), 0) << rig.Describe();
+  EXPECT_EQ(rig.callerBytes.find("parleybox"), std::string::npos) << rig.Describe();
+}
+
+// On the usual 80 x 24 terminal the window scrolls and both status rows stay; the node list
+// shows a chat as one.
+TEST(Attach, An80By24TerminalShowsBothStatusRowsAndTheListShowsAChat) {
+  DoorRig rig;
+  StartHeadlessDoor(rig);
+  AttachConsole console({"--attach", "1"}, rig.Dir(), 24);
+  ASSERT_TRUE(console.WaitFor(rig, "Quit to")) << console.screen.Dump();
+  ASSERT_TRUE(console.WaitUntil(rig, [&] {
+    return console.screen.Row(23).find("Grace Hopper") != std::string::npos &&
+           console.screen.Row(24).find("Security Level") != std::string::npos;
+  })) << console.screen.Dump();
+  EXPECT_NE(console.screen.Row(24).find("Time Left"), std::string::npos) << console.screen.Dump();
+  // Smaller still: the status rows stay at the foot, and the title says what is cut.
+  AttachConsole small({"--attach", "1"}, rig.Dir(), 20);
+  ASSERT_TRUE(small.WaitUntil(rig, [&] {
+    return small.screen.Row(19).find("Grace Hopper") != std::string::npos &&
+           small.screen.Row(20).find("Security Level") != std::string::npos;
+  })) << small.screen.Dump();
+  EXPECT_NE(small.bytes.find("80x20, smaller than 80x24: 18 of the window's 23 rows show"),
+            std::string::npos)
+      << small.bytes;
+  small.Types("\x1d");
+  EXPECT_EQ(small.WaitForExit(rig), 0);
+
+  CallerPages(rig, "Are you there?");
+  console.PressesF(10);
+  ASSERT_TRUE(rig.WaitForCaller("[ Chat Mode ]")) << rig.Describe();
+  ASSERT_TRUE(console.WaitFor(rig, "[ Chat Mode ]")) << console.screen.Dump();
+  AttachConsole list({"--attach"}, rig.Dir());
+  EXPECT_EQ(list.WaitForExit(rig), 0);
+  EXPECT_TRUE(list.screen.Contains("CHATTING")) << list.screen.Dump();
+  EXPECT_FALSE(list.screen.Contains("PAGING")) << list.screen.Dump();
+  console.Types("\x1b");
+  ASSERT_TRUE(rig.WaitUntil([&] { return !rig.caller.Contains("[ Chat Mode ]"); }))
+      << rig.Describe();
+  console.Types("\x1d");
+  EXPECT_EQ(console.WaitForExit(rig), 0);
   rig.CallerTypes(" ");
   ASSERT_TRUE(rig.WaitForCaller("Quit to")) << rig.Describe();
   rig.CallerTypes("Q");

@@ -9,6 +9,7 @@
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -168,6 +169,19 @@ int DoorRig::ListenPort() {
   return ntohs(a.sin_port);
 }
 
+std::string DoorRig::ListenPath() {
+  const std::string path = dir_ + "/node1.sock";
+  sockaddr_un a{};
+  a.sun_family = AF_UNIX;
+  if (listenFd_ >= 0 || path.size() >= sizeof a.sun_path) throw std::runtime_error("listen path");
+  path.copy(a.sun_path, path.size());
+  listenFd_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (listenFd_ < 0 || bind(listenFd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+      listen(listenFd_, 1) != 0)
+    throw std::runtime_error("listen path");
+  return path;
+}
+
 void DoorRig::Start(const DoorOptions& options) {
   int consoleSlave = -1;
   if (options.sysopTerminal) {
@@ -183,7 +197,7 @@ void DoorRig::Start(const DoorOptions& options) {
     lineMaster_ = sv[0];
     lineSlave_ = sv[1];
   } else if (options.line == CallerLine::kConnect) {
-    ListenPort();
+    if (listenFd_ < 0) ListenPort();
   } else if (options.line != CallerLine::kNone) {
     if (openpty(&lineMaster_, &lineSlave_, nullptr, nullptr, nullptr) != 0)
       throw std::runtime_error("openpty line");
@@ -215,7 +229,17 @@ void DoorRig::Start(const DoorOptions& options) {
       dup2(lineSlave_, 0);
       dup2(lineSlave_, 1);
     }
-    dup2(err, 2);
+    switch (options.standardError) {
+      case StandardError::kFile:
+        dup2(err, 2);
+        break;
+      case StandardError::kCallerLine:
+        dup2(lineSlave_, 2);
+        break;
+      case StandardError::kSysopTerminal:
+        dup2(consoleSlave, 2);
+        break;
+    }
     int firstToClose = 3;
     if (options.line == CallerLine::kSocket) {
       dup2(lineSlave_, kDoorSocketFd);  // inherited: dup2 clears close-on-exec

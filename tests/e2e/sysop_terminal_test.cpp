@@ -4,6 +4,7 @@
 
 #include <signal.h>
 
+#include <filesystem>
 #include <string>
 
 #include "tests/e2e/attach_console.hpp"
@@ -50,6 +51,25 @@ TEST(SysopTerminal, TerminateSignalGivesTheTerminalBack) {
   EXPECT_EQ(rig.WaitForExit(), 0) << rig.Describe();
   EXPECT_TRUE(rig.sysopTerminalRestored());
   EXPECT_TRUE(rig.sysopBytes.ends_with("\x1b[0m\x1b[?25h"));
+}
+
+// A door started on the sysop's terminal with its standard error there too: a fatal error of the
+// settings file shows once on the local screen, with no stray copy written over it.
+TEST(SysopTerminal, ASettingsFileErrorShowsOnceWhenStandardErrorIsThisTerminal) {
+  DoorRig rig;
+  rig.WriteConfig("GAP");
+  rig.WriteDoorSys("Ada Lovelace", 10, true);
+  std::filesystem::create_directory(rig.Dir() + "/PrlyBox.Dat");  // not a file the door can use
+  rig.Start({.sysopTerminal = true,
+             .line = CallerLine::kCom1,
+             .args = {"door.cfg", "--speaker=none"},
+             .standardError = StandardError::kSysopTerminal});
+  EXPECT_GT(rig.WaitForExit(), 0) << rig.Describe();
+  int copies = 0;
+  for (int y = 1; y <= 25; ++y)
+    copies += rig.sysop.Row(y).find("Runtime error") != std::string::npos;
+  EXPECT_EQ(copies, 1) << rig.Describe();
+  EXPECT_EQ(rig.sysopBytes.find("parleybox: Runtime error"), std::string::npos);
 }
 
 // Stopped as a shell's job, the door gives the sysop's terminal its modes back; continued, it
