@@ -6,7 +6,7 @@
 #include "app/app_flags.hpp"
 #include "app/settings_file.hpp"
 #include "doorkit/session/door_session.hpp"
-#include "platform/display.hpp"
+#include "platform/screen/display.hpp"
 #include "test_support/door_fixture.hpp"
 
 namespace app {

@@ -8,7 +8,7 @@
 #include "app/app_flags.hpp"
 #include "doorkit/comms/serial_port.hpp"
 #include "doorkit/session/door_session.hpp"
-#include "platform/keyboard.hpp"
+#include "platform/keys/keyboard.hpp"
 #include "test_support/door_fixture.hpp"
 
 namespace app {

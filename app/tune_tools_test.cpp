@@ -12,7 +12,7 @@
 #include <iterator>
 #include <sstream>
 
-#include "platform/cp437.hpp"
+#include "platform/charset/cp437.hpp"
 #include "test_support/door_fixture.hpp"
 
 namespace app {

@@ -13,11 +13,11 @@
 #include "doorkit/comms/key_input.hpp"
 #include "doorkit/session/door_session.hpp"
 #include "doorkit/session/time_accounting.hpp"
-#include "platform/console.hpp"
-#include "platform/display.hpp"
-#include "platform/services.hpp"
-#include "platform/speaker.hpp"
-#include "platform/wakeup.hpp"
+#include "platform/screen/console.hpp"
+#include "platform/screen/display.hpp"
+#include "platform/services/services.hpp"
+#include "platform/sound/speaker.hpp"
+#include "platform/system/wakeup.hpp"
 
 namespace {
 

@@ -16,9 +16,9 @@
 #include <thread>
 
 #include "doorkit/comms/serial_port.hpp"
-#include "platform/services.hpp"
-#include "platform/tty_line_device.hpp"
-#include "platform/wakeup.hpp"
+#include "platform/line/tty_line_device.hpp"
+#include "platform/services/services.hpp"
+#include "platform/system/wakeup.hpp"
 
 namespace {
 

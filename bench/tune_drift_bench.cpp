@@ -5,11 +5,11 @@
 
 #include <algorithm>
 
-#include "platform/console.hpp"
-#include "platform/display.hpp"
-#include "platform/linux_clock.hpp"
-#include "platform/services.hpp"
-#include "platform/speaker.hpp"
+#include "platform/host/linux_clock.hpp"
+#include "platform/screen/console.hpp"
+#include "platform/screen/display.hpp"
+#include "platform/services/services.hpp"
+#include "platform/sound/speaker.hpp"
 #include "tunes/tune_figures.hpp"
 #include "tunes/tune_player.hpp"
 #include "tunes/tune_table.hpp"

@@ -1,8 +1,8 @@
 // The attach command over the platform's attach client and runtime directory.
 #include "doorkit/attach_command.hpp"
 
-#include "platform/attach_client.hpp"
-#include "platform/runtime_directory.hpp"
+#include "platform/share/attach_client.hpp"
+#include "platform/share/runtime_directory.hpp"
 
 namespace doorkit {
 

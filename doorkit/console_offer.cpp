@@ -5,7 +5,7 @@
 #include "doorkit/door_log.hpp"
 #include "doorkit/session/startup_messages.hpp"
 #include "doorkit/session/time_accounting.hpp"
-#include "platform/diagnostics.hpp"
+#include "platform/system/diagnostics.hpp"
 
 namespace doorkit {
 

@@ -7,9 +7,9 @@
 
 #include "doorkit/door_log_line.hpp"
 #include "doorkit/session/time_accounting.hpp"
-#include "platform/diagnostics.hpp"
-#include "platform/log_appender.hpp"
-#include "platform/services.hpp"
+#include "platform/services/services.hpp"
+#include "platform/system/diagnostics.hpp"
+#include "platform/system/log_appender.hpp"
 
 namespace doorkit {
 

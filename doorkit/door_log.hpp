@@ -10,7 +10,7 @@
 
 #include "doorkit/end_of_run.hpp"
 #include "doorkit/session/door_session.hpp"
-#include "platform/local_calendar.hpp"
+#include "platform/system/local_calendar.hpp"
 
 namespace doorkit {
 

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/local_calendar.hpp"
+#include "platform/system/local_calendar.hpp"
 
 namespace doorkit {
 

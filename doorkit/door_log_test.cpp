@@ -11,7 +11,7 @@
 #include "doorkit/comms/status_line.hpp"
 #include "doorkit/console_offer.hpp"
 #include "doorkit/session/time_accounting.hpp"
-#include "platform/diagnostics.hpp"
+#include "platform/system/diagnostics.hpp"
 #include "test_support/door_fixture.hpp"
 #include "test_support/temp_directory.hpp"
 

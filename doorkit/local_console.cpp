@@ -2,8 +2,8 @@
 #include "doorkit/local_console.hpp"
 
 #include "doorkit/console_offer.hpp"
-#include "platform/display.hpp"
-#include "platform/services.hpp"
+#include "platform/screen/display.hpp"
+#include "platform/services/services.hpp"
 
 namespace doorkit {
 

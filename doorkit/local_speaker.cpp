@@ -1,7 +1,7 @@
 // The local speaker over the platform's.
 #include "doorkit/local_speaker.hpp"
 
-#include "platform/services.hpp"
+#include "platform/services/services.hpp"
 
 namespace doorkit {
 

@@ -5,10 +5,10 @@
 #include <map>
 
 #include "doorkit/door_log_line.hpp"
-#include "platform/error_report.hpp"
-#include "platform/local_calendar.hpp"
-#include "platform/log_appender.hpp"
-#include "platform/standard_output.hpp"
+#include "platform/system/error_report.hpp"
+#include "platform/system/local_calendar.hpp"
+#include "platform/system/log_appender.hpp"
+#include "platform/system/standard_output.hpp"
 
 namespace doorkit {
 

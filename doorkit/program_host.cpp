@@ -5,17 +5,17 @@
 
 #include "doorkit/console_offer.hpp"
 #include "doorkit/session/line_choice.hpp"
-#include "platform/console_share.hpp"
-#include "platform/diagnostics.hpp"
-#include "platform/error_report.hpp"
-#include "platform/linux_platform.hpp"
-#include "platform/notify_program.hpp"
-#include "platform/runtime_directory.hpp"
-#include "platform/speaker_factory.hpp"
-#include "platform/standard_output.hpp"
-#include "platform/stdio_line_device.hpp"
-#include "platform/tty_line_device.hpp"
-#include "platform/wakeup.hpp"
+#include "platform/host/linux_platform.hpp"
+#include "platform/line/stdio_line_device.hpp"
+#include "platform/line/tty_line_device.hpp"
+#include "platform/share/console_share.hpp"
+#include "platform/share/notify_program.hpp"
+#include "platform/share/runtime_directory.hpp"
+#include "platform/sound/speaker_factory.hpp"
+#include "platform/system/diagnostics.hpp"
+#include "platform/system/error_report.hpp"
+#include "platform/system/standard_output.hpp"
+#include "platform/system/wakeup.hpp"
 
 namespace doorkit {
 

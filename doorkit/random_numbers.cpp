@@ -1,7 +1,7 @@
 // Random numbers over the platform's system services.
 #include "doorkit/random_numbers.hpp"
 
-#include "platform/services.hpp"
+#include "platform/services/services.hpp"
 
 namespace doorkit {
 

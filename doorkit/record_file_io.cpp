@@ -3,7 +3,7 @@
 
 #include "doorkit/comms/door_output.hpp"
 #include "doorkit/end_of_run.hpp"
-#include "platform/diagnostics.hpp"
+#include "platform/system/diagnostics.hpp"
 
 namespace doorkit {
 

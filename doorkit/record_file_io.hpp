@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/record_file.hpp"
+#include "platform/system/record_file.hpp"
 
 namespace doorkit {
 

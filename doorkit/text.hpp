@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/cp437.hpp"
+#include "platform/charset/cp437.hpp"
 
 namespace doorkit {
 using namespace platform::literals;  // NOLINT: the _cp suffix everywhere

@@ -3,11 +3,11 @@
 
 #include <cstring>
 
-#include "platform/cp437.hpp"
-#include "platform/error_report.hpp"
-#include "platform/file_access.hpp"
-#include "platform/standard_output.hpp"
-#include "platform/wav_file.hpp"
+#include "platform/charset/cp437.hpp"
+#include "platform/sound/wav_file.hpp"
+#include "platform/system/error_report.hpp"
+#include "platform/system/file_access.hpp"
+#include "platform/system/standard_output.hpp"
 
 namespace doorkit {
 

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "fuzz/painted_bytes_check.hpp"
-#include "platform/byte_boundary.hpp"
-#include "platform/console.hpp"
-#include "platform/screen_painter.hpp"
+#include "platform/screen/console.hpp"
+#include "platform/screen/screen_painter.hpp"
+#include "platform/share/byte_boundary.hpp"
 
 namespace {
 

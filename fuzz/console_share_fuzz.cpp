@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "fuzz/painted_bytes_check.hpp"
-#include "platform/console.hpp"
-#include "platform/console_share.hpp"
-#include "platform/keyboard.hpp"
+#include "platform/keys/keyboard.hpp"
+#include "platform/screen/console.hpp"
+#include "platform/share/console_share.hpp"
 
 namespace {
 

@@ -15,9 +15,9 @@
 #include "doorkit/session/configuration.hpp"
 #include "doorkit/session/door_session.hpp"
 #include "doorkit/session/drop_file_readers.hpp"
-#include "platform/console.hpp"
-#include "platform/display.hpp"
-#include "platform/services.hpp"
+#include "platform/screen/console.hpp"
+#include "platform/screen/display.hpp"
+#include "platform/services/services.hpp"
 
 namespace {
 

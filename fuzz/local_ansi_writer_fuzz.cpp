@@ -9,8 +9,8 @@
 
 #include "doorkit/comms/local_ansi_writer.hpp"
 #include "fuzz/painted_bytes_check.hpp"
-#include "platform/console.hpp"
-#include "platform/screen_painter.hpp"
+#include "platform/screen/console.hpp"
+#include "platform/screen/screen_painter.hpp"
 
 namespace {
 

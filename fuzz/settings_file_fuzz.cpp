@@ -12,9 +12,9 @@
 
 #include "app/settings_file.hpp"
 #include "doorkit/end_of_run.hpp"
-#include "platform/console.hpp"
-#include "platform/display.hpp"
-#include "platform/services.hpp"
+#include "platform/screen/console.hpp"
+#include "platform/screen/display.hpp"
+#include "platform/services/services.hpp"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/telnet_codec.hpp"
+#include "platform/line/telnet_codec.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   platform::TelnetFilter filter;

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/utf8_codec.hpp"
+#include "platform/line/utf8_codec.hpp"
 
 namespace {
 

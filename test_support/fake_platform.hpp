@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/line_device.hpp"
-#include "platform/services.hpp"
+#include "platform/line/line_device.hpp"
+#include "platform/services/services.hpp"
 
 namespace test_support {
 

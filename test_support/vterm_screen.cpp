@@ -7,7 +7,7 @@
 
 #include <cstdio>
 
-#include "platform/cp437.hpp"
+#include "platform/charset/cp437.hpp"
 
 namespace test_support {
 

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/console.hpp"
+#include "platform/screen/console.hpp"
 
 struct VTerm;
 struct VTermScreen;

@@ -7,7 +7,7 @@
 
 #include "doorkit/comms/serial_port.hpp"
 #include "doorkit/session/door_session.hpp"
-#include "platform/cp437.hpp"
+#include "platform/charset/cp437.hpp"
 #include "test_support/door_fixture.hpp"
 #include "tunes/tune_figures.hpp"
 #include "tunes/tune_table.hpp"

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "doorkit/comms/local_ansi_writer.hpp"
-#include "platform/console.hpp"
+#include "platform/screen/console.hpp"
 
 namespace doorkit {
 

@@ -11,7 +11,7 @@
 #include "doorkit/end_of_run.hpp"
 #include "doorkit/session/door_session.hpp"
 #include "doorkit/session/time_accounting.hpp"
-#include "platform/services.hpp"
+#include "platform/services/services.hpp"
 
 namespace doorkit {
 

@@ -9,8 +9,8 @@
 #include "doorkit/end_of_run.hpp"
 #include "doorkit/session/door_session.hpp"
 #include "doorkit/session/time_accounting.hpp"
-#include "platform/services.hpp"
-#include "platform/wakeup.hpp"
+#include "platform/services/services.hpp"
+#include "platform/system/wakeup.hpp"
 
 namespace doorkit {
 

@@ -12,7 +12,7 @@
 #include "doorkit/comms/status_line.hpp"
 #include "doorkit/end_of_run.hpp"
 #include "doorkit/session/door_session.hpp"
-#include "platform/services.hpp"
+#include "platform/services/services.hpp"
 
 namespace doorkit {
 

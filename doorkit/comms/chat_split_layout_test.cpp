@@ -7,7 +7,7 @@
 #include "doorkit/comms/chat_mode.hpp"
 #include "doorkit/comms/door_output.hpp"
 #include "doorkit/session/door_session.hpp"
-#include "platform/keyboard.hpp"
+#include "platform/keys/keyboard.hpp"
 #include "test_support/door_fixture.hpp"
 #include "test_support/vterm_screen.hpp"
 

@@ -6,7 +6,7 @@
 #include "doorkit/comms/serial_port.hpp"
 #include "doorkit/comms/status_line.hpp"
 #include "doorkit/session/door_session.hpp"
-#include "platform/services.hpp"
+#include "platform/services/services.hpp"
 
 namespace doorkit {
 

@@ -10,7 +10,7 @@
 #include "doorkit/comms/door_output.hpp"
 #include "doorkit/comms/screen_image.hpp"
 #include "doorkit/door_log.hpp"
-#include "platform/services.hpp"
+#include "platform/services/services.hpp"
 
 namespace doorkit {
 

@@ -12,8 +12,8 @@
 #include "doorkit/session/door_session.hpp"
 #include "doorkit/session/time_accounting.hpp"
 #include "doorkit/text.hpp"
-#include "platform/services.hpp"
-#include "platform/wakeup.hpp"
+#include "platform/services/services.hpp"
+#include "platform/system/wakeup.hpp"
 
 namespace doorkit {
 

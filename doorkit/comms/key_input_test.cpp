@@ -15,8 +15,8 @@
 #include "doorkit/end_of_run.hpp"
 #include "doorkit/session/door_session.hpp"
 #include "doorkit/session/time_accounting.hpp"
-#include "platform/keyboard.hpp"
-#include "platform/wakeup.hpp"
+#include "platform/keys/keyboard.hpp"
+#include "platform/system/wakeup.hpp"
 #include "test_support/door_fixture.hpp"
 
 namespace doorkit {

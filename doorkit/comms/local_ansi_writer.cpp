@@ -1,7 +1,7 @@
 // The local ANSI interpreter: a small state machine over the pending sequence.
 #include "doorkit/comms/local_ansi_writer.hpp"
 
-#include "platform/services.hpp"
+#include "platform/services/services.hpp"
 
 namespace doorkit {
 

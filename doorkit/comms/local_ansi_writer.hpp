@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/console.hpp"
+#include "platform/screen/console.hpp"
 
 namespace doorkit {
 

@@ -2,7 +2,7 @@
 #include "doorkit/comms/prompt_waits.hpp"
 
 #include "doorkit/comms/status_line.hpp"
-#include "platform/services.hpp"
+#include "platform/services/services.hpp"
 
 namespace doorkit {
 

@@ -7,7 +7,7 @@
 #include "doorkit/comms/local_ansi_writer.hpp"
 #include "doorkit/comms/serial_port.hpp"
 #include "doorkit/session/door_session.hpp"
-#include "platform/services.hpp"
+#include "platform/services/services.hpp"
 
 namespace doorkit {
 

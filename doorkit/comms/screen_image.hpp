@@ -5,7 +5,7 @@
 #include <array>
 #include <cstdint>
 
-#include "platform/console.hpp"
+#include "platform/screen/console.hpp"
 
 namespace doorkit {
 

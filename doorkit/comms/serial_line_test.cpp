@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "doorkit/comms/serial_port.hpp"
-#include "platform/tty_line_device.hpp"
-#include "platform/wakeup.hpp"
+#include "platform/line/tty_line_device.hpp"
+#include "platform/system/wakeup.hpp"
 #include "test_support/door_fixture.hpp"
 #include "test_support/in_child.hpp"
 

@@ -1,8 +1,8 @@
 // The serial driver's operations over the line device.
 #include "doorkit/comms/serial_port.hpp"
 
-#include "platform/services.hpp"
-#include "platform/wakeup.hpp"
+#include "platform/services/services.hpp"
+#include "platform/system/wakeup.hpp"
 
 namespace doorkit {
 

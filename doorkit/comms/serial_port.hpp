@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "doorkit/comms/receive_ring.hpp"
-#include "platform/line_device.hpp"
+#include "platform/line/line_device.hpp"
 
 namespace doorkit {
 

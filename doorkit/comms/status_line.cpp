@@ -11,8 +11,8 @@
 #include "doorkit/session/door_session.hpp"
 #include "doorkit/session/time_accounting.hpp"
 #include "doorkit/text.hpp"
-#include "platform/keyboard.hpp"
-#include "platform/services.hpp"
+#include "platform/keys/keyboard.hpp"
+#include "platform/services/services.hpp"
 
 namespace doorkit {
 

@@ -7,7 +7,7 @@
 
 #include "doorkit/comms/key_input.hpp"
 #include "doorkit/session/door_session.hpp"
-#include "platform/keyboard.hpp"
+#include "platform/keys/keyboard.hpp"
 #include "test_support/door_fixture.hpp"
 
 namespace doorkit {

@@ -10,7 +10,7 @@
 #include "doorkit/session/file_lookup.hpp"
 #include "doorkit/session/startup_messages.hpp"
 #include "doorkit/session/text_file_reader.hpp"
-#include "platform/file_access.hpp"
+#include "platform/system/file_access.hpp"
 
 namespace doorkit {
 

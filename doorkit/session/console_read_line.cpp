@@ -4,8 +4,8 @@
 #include <optional>
 
 #include "doorkit/end_of_run.hpp"
-#include "platform/services.hpp"
-#include "platform/wakeup.hpp"
+#include "platform/services/services.hpp"
+#include "platform/system/wakeup.hpp"
 
 namespace doorkit {
 

@@ -5,7 +5,7 @@
 #include "doorkit/session/door_session.hpp"
 #include "doorkit/session/file_lookup.hpp"
 #include "doorkit/session/startup_messages.hpp"
-#include "platform/file_access.hpp"
+#include "platform/system/file_access.hpp"
 
 namespace doorkit {
 

@@ -2,7 +2,7 @@
 #include "doorkit/session/file_lookup.hpp"
 
 #include "doorkit/session/configuration.hpp"
-#include "platform/file_access.hpp"
+#include "platform/system/file_access.hpp"
 
 namespace doorkit {
 

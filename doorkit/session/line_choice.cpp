@@ -5,11 +5,11 @@
 #include "doorkit/session/door_session.hpp"
 #include "doorkit/session/line_kind.hpp"
 #include "doorkit/session/startup_messages.hpp"
-#include "platform/enter_codec.hpp"
-#include "platform/stdio_line_device.hpp"
-#include "platform/telnet_codec.hpp"
-#include "platform/tty_line_device.hpp"
-#include "platform/utf8_codec.hpp"
+#include "platform/line/enter_codec.hpp"
+#include "platform/line/stdio_line_device.hpp"
+#include "platform/line/telnet_codec.hpp"
+#include "platform/line/tty_line_device.hpp"
+#include "platform/line/utf8_codec.hpp"
 
 namespace doorkit {
 

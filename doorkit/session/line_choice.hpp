@@ -8,9 +8,9 @@
 #include <string>
 
 #include "doorkit/session/command_line.hpp"
-#include "platform/inherited_tty_line.hpp"
-#include "platform/line_device.hpp"
-#include "platform/socket_line_device.hpp"
+#include "platform/line/inherited_tty_line.hpp"
+#include "platform/line/line_device.hpp"
+#include "platform/line/socket_line_device.hpp"
 
 namespace doorkit {
 

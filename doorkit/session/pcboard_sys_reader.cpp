@@ -6,7 +6,7 @@
 #include "doorkit/session/drop_file_common.hpp"
 #include "doorkit/session/drop_file_readers.hpp"
 #include "doorkit/session/file_lookup.hpp"
-#include "platform/file_access.hpp"
+#include "platform/system/file_access.hpp"
 
 namespace doorkit {
 

@@ -13,7 +13,7 @@
 #include "doorkit/session/startup_messages.hpp"
 #include "doorkit/session/text_file_reader.hpp"
 #include "doorkit/session/time_accounting.hpp"
-#include "platform/services.hpp"
+#include "platform/services/services.hpp"
 
 namespace doorkit {
 

@@ -2,9 +2,9 @@
 #include "doorkit/session/startup_messages.hpp"
 
 #include "doorkit/end_of_run.hpp"
-#include "platform/diagnostics.hpp"
-#include "platform/file_access.hpp"
-#include "platform/services.hpp"
+#include "platform/services/services.hpp"
+#include "platform/system/diagnostics.hpp"
+#include "platform/system/file_access.hpp"
 
 namespace doorkit {
 

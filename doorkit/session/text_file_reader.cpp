@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "platform/file_access.hpp"
+#include "platform/system/file_access.hpp"
 
 namespace doorkit {
 

@@ -2,7 +2,7 @@
 #include "doorkit/session/time_accounting.hpp"
 
 #include "doorkit/session/door_session.hpp"
-#include "platform/services.hpp"
+#include "platform/services/services.hpp"
 
 namespace doorkit {
 

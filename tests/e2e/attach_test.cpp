@@ -13,7 +13,7 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/cp437.hpp"
+#include "platform/charset/cp437.hpp"
 #include "tests/e2e/attach_console.hpp"
 #include "tests/e2e/door_rig.hpp"
 

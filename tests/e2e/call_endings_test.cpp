@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "platform/cp437.hpp"
+#include "platform/charset/cp437.hpp"
 #include "tests/e2e/scenario.hpp"
 
 namespace e2e {

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "platform/cp437.hpp"
+#include "platform/charset/cp437.hpp"
 #include "tests/e2e/door_rig.hpp"
 
 namespace e2e {

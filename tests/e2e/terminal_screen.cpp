@@ -1,7 +1,7 @@
 // The end-to-end screen over the shared libvterm wrapper: charsets, form feeds, text searches.
 #include "tests/e2e/terminal_screen.hpp"
 
-#include "platform/cp437.hpp"
+#include "platform/charset/cp437.hpp"
 
 namespace e2e {
 

@@ -11,7 +11,7 @@
 #include <sstream>
 #include <string>
 
-#include "platform/cp437.hpp"
+#include "platform/charset/cp437.hpp"
 #include "tests/e2e/scenario.hpp"
 
 namespace e2e {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/cp437.hpp"
+#include "platform/charset/cp437.hpp"
 #include "tests/e2e/scenario.hpp"
 
 namespace e2e {

@@ -1,0 +1,61 @@
+// A line device that translates the bytes on their way: what the door sends is encoded before the
+// device under it takes it, what the device receives is decoded before it reaches the door.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/line/line_device.hpp"
+
+namespace platform {
+
+// One translation, in both directions. Encode runs on the door's flow, Decode on the receiver
+// thread; each keeps its own state, so the two never share anything.
+class LineCodec {
+ public:
+  virtual ~LineCodec() = default;
+  // Appends the line's bytes for one byte from the door (at least one).
+  virtual void Encode(uint8_t byte, std::string& out) = 0;
+  // Takes one byte from the line and appends the door's bytes it completes (maybe none).
+  virtual void Decode(uint8_t byte, std::string& out) = 0;
+};
+
+class CodedLine final : public LineDevice {
+ public:
+  CodedLine(std::unique_ptr<LineDevice> inner, std::unique_ptr<LineCodec> codec);
+  ~CodedLine() override;
+
+  void Configure(int32_t rate, int dataBits, int parity, int stopBits) override {
+    inner_->Configure(rate, dataBits, parity, stopBits);
+  }
+  void StartReceiver(std::function<void(uint8_t)> sink) override;
+  WriteResult Write(uint8_t byte, int64_t deadlineMs) override {
+    size_t written = 0;
+    return WriteSome(&byte, 1, deadlineMs, &written);
+  }
+  // *written counts the door's bytes. A byte whose encoding went out only in part counts as
+  // written: the rest goes first at the next write, so the line never carries half a character
+  // followed by another.
+  WriteResult WriteSome(const uint8_t* bytes, size_t count, int64_t deadlineMs,
+                        size_t* written) override;
+  void SetLineEventHandler(std::function<void()> onEvent) override {
+    inner_->SetLineEventHandler(std::move(onEvent));
+  }
+  bool Carrier() override { return inner_->Carrier(); }
+  bool ClearToSend() override { return inner_->ClearToSend(); }
+  void Close() override { inner_->Close(); }
+
+ private:
+  WriteResult FlushPending(int64_t deadlineMs);
+
+  std::unique_ptr<LineDevice> inner_;
+  std::unique_ptr<LineCodec> codec_;
+  std::string pending_;  // the unsent tail of the last character
+  std::string encoded_;
+  std::vector<size_t> ends_;  // where each door byte's encoding ends in encoded_
+  std::string decoded_;       // the receiver thread's
+};
+
+}  // namespace platform

@@ -1,0 +1,126 @@
+// A translated line over a device that takes only a few bytes at a time: no character is ever
+// split or reordered, and telnet and UTF-8 stack in the right order.
+#include "platform/line/coded_line.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/charset/cp437.hpp"
+#include "platform/line/telnet_codec.hpp"
+#include "platform/line/utf8_codec.hpp"
+
+namespace platform {
+namespace {
+
+using namespace platform::literals;
+
+struct WireRecord {
+  std::string wire;  // what went on the line
+  std::function<void(uint8_t)> sink;
+  size_t takePerWrite = 1000;  // bytes the device takes per write
+  bool timeOut = false;        // the device takes nothing and the deadline passes
+  bool gone = false;
+  int closes = 0;
+};
+
+class Wire final : public LineDevice {
+ public:
+  explicit Wire(WireRecord& r) : r_(r) {}
+  void Configure(int32_t, int, int, int) override {}
+  void StartReceiver(std::function<void(uint8_t)> sink) override { r_.sink = std::move(sink); }
+  WriteResult Write(uint8_t byte, int64_t deadlineMs) override {
+    size_t n = 0;
+    return WriteSome(&byte, 1, deadlineMs, &n);
+  }
+  WriteResult WriteSome(const uint8_t* bytes, size_t count, int64_t, size_t* written) override {
+    *written = 0;
+    if (r_.gone) return WriteResult::kLineGone;
+    if (r_.timeOut) return WriteResult::kTimedOut;
+    *written = std::min(count, r_.takePerWrite);
+    r_.wire.append(reinterpret_cast<const char*>(bytes), *written);
+    return WriteResult::kSent;
+  }
+  bool Carrier() override { return !r_.gone; }
+  bool ClearToSend() override { return true; }
+  void Close() override { ++r_.closes; }
+
+ private:
+  WireRecord& r_;
+};
+
+// Sends the text as the serial driver does: as much as the line takes, until all went.
+void SendAll(LineDevice& line, std::string_view text) {
+  const auto* p = reinterpret_cast<const uint8_t*>(text.data());
+  size_t left = text.size();
+  while (left > 0) {
+    size_t n = 0;
+    ASSERT_EQ(line.WriteSome(p, left, 0, &n), WriteResult::kSent);
+    ASSERT_GT(n, 0u);
+    p += n;
+    left -= n;
+  }
+}
+
+TEST(CodedLine, ACharacterCutByTheDeviceGoesOutWholeBeforeTheNext) {
+  for (size_t take : {1u, 2u, 3u, 5u, 1000u}) {
+    SCOPED_TRACE(take);
+    WireRecord r;
+    r.takePerWrite = take;
+    auto line = Utf8Line(std::make_unique<Wire>(r));
+    SendAll(*line, "a╔═b"_cp);
+    size_t n = 0;
+    ASSERT_EQ(line->WriteSome(nullptr, 0, 0, &n), WriteResult::kSent);  // flushes any tail
+    EXPECT_EQ(r.wire, "a╔═b");
+  }
+}
+
+TEST(CodedLine, TimeOutsAndADeadLineAreReportedNotRetried) {
+  WireRecord r;
+  r.takePerWrite = 1;
+  auto line = Utf8Line(std::make_unique<Wire>(r));
+  size_t n = 0;
+  const uint8_t box = 0xC9;  // ╔, three bytes of UTF-8
+  ASSERT_EQ(line->WriteSome(&box, 1, 0, &n), WriteResult::kSent);
+  EXPECT_EQ(n, 1u) << "started, so the door's byte counts as written";
+  r.timeOut = true;
+  EXPECT_EQ(line->Write('x', 0), WriteResult::kTimedOut);
+  r.timeOut = false;
+  r.gone = true;
+  EXPECT_EQ(line->Write('x', 0), WriteResult::kLineGone);
+  EXPECT_FALSE(line->Carrier());
+  r.gone = false;
+  r.takePerWrite = 100;
+  EXPECT_EQ(line->Write('y', 0), WriteResult::kSent);
+  EXPECT_EQ(r.wire, "╔y") << "the character's tail first, then the next";
+}
+
+TEST(CodedLine, TelnetUnderUtf8) {
+  WireRecord r;
+  auto line = Utf8Line(TelnetLine(std::make_unique<Wire>(r)));
+  std::string got;
+  line->StartReceiver([&](uint8_t b) { got += static_cast<char>(b); });
+  // A client agreeing to options while its user types an accented name and Enter.
+  for (char c : std::string("\xFF\xFB\x18Jos\xC3\xFF\xFD\x01\xA9\r\n"))
+    r.sink(static_cast<uint8_t>(c));
+  EXPECT_EQ(got, std::string("José\r"_cp));
+  SendAll(*line, std::string("█"_cp) + "\xFF");
+  EXPECT_EQ(r.wire, "█\u00A0") << "UTF-8 has no 0xFF byte, so telnet doubles nothing";
+
+  WireRecord raw;
+  auto telnetOnly = TelnetLine(std::make_unique<Wire>(raw));
+  SendAll(*telnetOnly, "\xFF");
+  EXPECT_EQ(raw.wire, "\xFF\xFF");
+}
+
+TEST(CodedLine, ClosesTheDeviceUnderIt) {
+  WireRecord r;
+  {
+    auto line = TelnetLine(std::make_unique<Wire>(r));
+    line->Close();
+  }
+  EXPECT_GE(r.closes, 1);
+}
+
+}  // namespace
+}  // namespace platform

@@ -1,0 +1,70 @@
+// Standard input and output as the caller's line.
+#include "platform/line/stdio_line_device.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace platform {
+
+StdioLineDevice::StdioLineDevice() : FdLineDevice(STDIN_FILENO, STDOUT_FILENO) {}
+
+StdioLineDevice::~StdioLineDevice() {
+  Close();
+}
+
+bool StdioLineDevice::Start(std::string* error) {
+  savedInFlags_ = fcntl(STDIN_FILENO, F_GETFL);
+  if (savedInFlags_ < 0) {
+    if (error) *error = std::string("standard input: ") + std::strerror(errno);
+    return false;
+  }
+  savedOutFlags_ = fcntl(STDOUT_FILENO, F_GETFL);
+  if (savedOutFlags_ < 0) {
+    if (error) *error = std::string("standard output: ") + std::strerror(errno);
+    return false;
+  }
+  terminal_ = tcgetattr(STDIN_FILENO, &savedTermios_) == 0;
+  if (terminal_) {
+    termios raw = savedTermios_;
+    cfmakeraw(&raw);
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+  }
+  // Writes must give up at the deadline; a blocking write to a caller who stopped reading could
+  // not.
+  fcntl(STDIN_FILENO, F_SETFL, savedInFlags_ | O_NONBLOCK);
+  fcntl(STDOUT_FILENO, F_SETFL, savedOutFlags_ | O_NONBLOCK);
+  started_ = true;
+  return true;
+}
+
+void StdioLineDevice::Release() {
+  if (!started_) return;
+  started_ = false;
+  // TCSANOW: draining first could wait forever on a caller who stopped reading.
+  if (terminal_) tcsetattr(STDIN_FILENO, TCSANOW, &savedTermios_);
+  fcntl(STDIN_FILENO, F_SETFL, savedInFlags_);
+  fcntl(STDOUT_FILENO, F_SETFL, savedOutFlags_);
+}
+
+std::unique_ptr<LineDevice> OpenStdioLine(std::string* error) {
+  // Before the device takes descriptors of its own, which would fill a closed 0 or 1.
+  for (int fd : {STDIN_FILENO, STDOUT_FILENO}) {
+    if (fcntl(fd, F_GETFL) < 0) {
+      if (error) {
+        *error = std::string(fd == STDIN_FILENO ? "standard input: " : "standard output: ") +
+                 std::strerror(errno);
+      }
+      return nullptr;
+    }
+  }
+  auto device = std::make_unique<StdioLineDevice>();
+  if (!device->Start(error)) return nullptr;
+  return device;
+}
+
+}  // namespace platform

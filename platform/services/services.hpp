@@ -1,0 +1,26 @@
+// The platform under the door kit: one set of services for the run, replaced by fakes in tests.
+#pragma once
+
+#include "platform/keys/keyboard.hpp"
+#include "platform/screen/console.hpp"
+#include "platform/screen/display.hpp"
+#include "platform/sound/speaker.hpp"
+#include "platform/system/clock.hpp"
+#include "platform/system/system.hpp"
+
+namespace platform {
+
+struct Services {
+  Console* console = nullptr;
+  Keyboard* keyboard = nullptr;
+  Clock* clock = nullptr;
+  Speaker* speaker = nullptr;
+  System* system = nullptr;
+  Display* display = nullptr;
+};
+
+// The services in use; main installs the Linux ones, tests their fakes.
+Services& Current();
+void Install(const Services& services);
+
+}  // namespace platform

@@ -1,0 +1,392 @@
+// The console share: the node's listening socket, the attached consoles with a painter each, and
+// the wrappers that put them beside the door's own display and keyboard.
+#include "platform/share/console_share.hpp"
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "platform/host/linux_clock.hpp"
+#include "platform/screen/console_fit.hpp"
+#include "platform/share/console_note.hpp"
+#include "platform/share/console_share_protocol.hpp"
+#include "platform/share/peer_credentials.hpp"
+#include "platform/share/runtime_directory.hpp"
+#include "platform/system/diagnostics.hpp"
+#include "platform/system/wakeup.hpp"
+
+namespace platform {
+
+namespace {
+
+// Consoles and requests at once; more are refused.
+constexpr std::size_t kMaxConnections = 8;
+// Keys held for the door; past this a console's further keys stay in the kernel.
+constexpr std::size_t kMaxQueuedKeys = 256;
+constexpr std::size_t kReadChunk = 512;
+// A console that has taken none of its frame for this long is dropped.
+constexpr int64_t kStallDropMs = 10'000;
+constexpr int kMaxBellsPerFrame = 3;
+constexpr int kPageBells = 2;
+
+int64_t SteadyMs() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+bool FillAddress(const std::string& path, sockaddr_un& address) {
+  address = {};
+  address.sun_family = AF_UNIX;
+  if (path.size() >= sizeof address.sun_path) return false;
+  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+  return true;
+}
+
+// True when a door answers on the socket: then the node is taken, and its socket is not stale.
+bool SomeoneListens(const sockaddr_un& address) {
+  int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (fd < 0) return false;
+  int r = connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+  bool live = r == 0 || errno == EAGAIN || errno == EINPROGRESS;
+  close(fd);
+  return live;
+}
+
+}  // namespace
+
+struct ConsoleShare::Client {
+  int fd = -1;
+  bool console = false;
+  bool watched = false;
+  bool answered = false;  // an 'I' request has had its line
+  bool ring = false;
+  std::string in;
+  std::string out;
+  ScreenPainter painter;
+  ConsoleFit fit;
+  std::string notes;  // waiting for the next frame
+  int columns = 0;
+  int rows = 0;
+  int64_t stalledSinceMs = -1;
+};
+
+std::unique_ptr<ConsoleShare> ConsoleShare::Open(const std::string& directory, int node,
+                                                 LinuxClock* clock, std::string* error) {
+  auto fail = [&](const std::string& why) {
+    if (error != nullptr) *error = why;
+    return nullptr;
+  };
+  if (std::string why = CheckPrivateDirectory(directory, getuid(), true); !why.empty()) {
+    return fail(why);
+  }
+  std::string path = NodeSocketPath(directory, node);
+  sockaddr_un address{};
+  if (!FillAddress(path, address)) return fail(path + ": the name is too long for a socket");
+  int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (fd < 0) return fail(std::string("socket: ") + strerror(errno));
+  auto bindSocket = [&] {
+    // The socket is born with mode 0600; the directory keeps everyone else out anyway.
+    mode_t saved = umask(0177);
+    int r = bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    int bindError = errno;
+    umask(saved);
+    errno = bindError;
+    return r == 0;
+  };
+  if (!bindSocket()) {
+    struct stat st {};
+    if (errno != EADDRINUSE || lstat(path.c_str(), &st) != 0) {
+      std::string why = path + ": " + strerror(errno);
+      close(fd);
+      return fail(why);
+    }
+    if (!S_ISSOCK(st.st_mode)) {
+      close(fd);
+      return fail(path + " is there and is not a socket; leaving it alone");
+    }
+    if (SomeoneListens(address)) {
+      close(fd);
+      return fail(path + ": another running door offers node " + std::to_string(node));
+    }
+    // Left by a door that ended without removing it: nobody answers there any more.
+    if (unlink(path.c_str()) != 0 || !bindSocket()) {
+      std::string why = path + ": " + strerror(errno);
+      close(fd);
+      return fail(why);
+    }
+  }
+  struct stat st {};
+  if (chmod(path.c_str(), 0600) != 0 || lstat(path.c_str(), &st) != 0 || listen(fd, 4) != 0) {
+    std::string why = path + ": " + strerror(errno);
+    unlink(path.c_str());
+    close(fd);
+    return fail(why);
+  }
+  return std::unique_ptr<ConsoleShare>(
+      new ConsoleShare(fd, std::move(path), node, clock, st.st_dev, st.st_ino));
+}
+
+ConsoleShare::ConsoleShare(int listenFd, std::string path, int node, LinuxClock* clock, dev_t dev,
+                           ino_t ino)
+    : listenFd_(listenFd),
+      path_(std::move(path)),
+      node_(node),
+      clock_(clock),
+      dev_(dev),
+      ino_(ino),
+      uid_(getuid()) {
+  Watch(listenFd_, true);
+}
+
+ConsoleShare::~ConsoleShare() {
+  while (!clients_.empty()) Drop(clients_.size() - 1);
+  Watch(listenFd_, false);
+  close(listenFd_);
+  // A later door may have taken the node over after deciding this one was gone.
+  struct stat st {};
+  if (lstat(path_.c_str(), &st) == 0 && st.st_dev == dev_ && st.st_ino == ino_) {
+    unlink(path_.c_str());
+  }
+}
+
+int ConsoleShare::ConsoleCount() const {
+  return static_cast<int>(
+      std::count_if(clients_.begin(), clients_.end(), [](const auto& c) { return c->console; }));
+}
+
+void ConsoleShare::Ring() {
+  for (auto& c : clients_) c->ring = c->console;
+}
+
+void ConsoleShare::Note(std::string_view text) {
+  for (auto& c : clients_) {
+    if (c->console) c->notes += EncodeConsoleNote(text);
+  }
+}
+
+void ConsoleShare::Report(const std::string& text) const {
+  Diagnostic("node " + std::to_string(node_) + ": " + text);
+}
+
+void ConsoleShare::Watch(int fd, bool watch) {
+  if (clock_ == nullptr) return;
+  if (watch) {
+    clock_->WatchFd(fd);
+  } else {
+    clock_->UnwatchFd(fd);
+  }
+}
+
+void ConsoleShare::Drop(std::size_t index) {
+  Client& c = *clients_[index];
+  if (c.watched) Watch(c.fd, false);
+  close(c.fd);
+  clients_.erase(clients_.begin() + static_cast<std::ptrdiff_t>(index));
+}
+
+void ConsoleShare::Accept() {
+  for (;;) {
+    int fd = accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+    if (fd < 0) {
+      if (errno == EINTR || errno == ECONNABORTED) continue;
+      return;  // EAGAIN, or out of descriptors: try again at the next look
+    }
+    std::optional<uid_t> peer = PeerUid(fd);
+    if (!peer || *peer != uid_) {
+      // Said here only: the one refused learns nothing but that the connection closed.
+      Report("refused a console connection from " +
+             (peer ? "uid " + std::to_string(*peer) : std::string("an unknown user")));
+      close(fd);
+      continue;
+    }
+    if (clients_.size() >= kMaxConnections) {
+      Report("refused a console connection: " + std::to_string(kMaxConnections) +
+             " are attached already");
+      close(fd);
+      continue;
+    }
+    auto client = std::make_unique<Client>();
+    client->fd = fd;
+    client->watched = true;
+    Watch(fd, true);
+    clients_.push_back(std::move(client));
+  }
+}
+
+bool ConsoleShare::Parse(Client& c) {
+  std::size_t at = 0;
+  while (at < c.in.size()) {
+    uint8_t tag = static_cast<uint8_t>(c.in[at]);
+    int size = share::PayloadSize(tag);
+    if (size < 0) {
+      Report("dropped a console connection that does not speak the console protocol");
+      return false;
+    }
+    if (c.in.size() - at < static_cast<std::size_t>(size) + 1) break;
+    uint8_t a = size > 0 ? static_cast<uint8_t>(c.in[at + 1]) : 0;
+    uint8_t b = size > 1 ? static_cast<uint8_t>(c.in[at + 2]) : 0;
+    at += static_cast<std::size_t>(size) + 1;
+    switch (tag) {
+      case share::kAttach:
+        c.console = true;
+        c.painter.Invalidate();
+        [[fallthrough]];
+      case share::kWindowSize:
+        c.columns = a;
+        c.rows = b;
+        break;
+      case share::kInfo: {
+        std::string line = (describe_ ? describe_() : std::string("\t\t")) + "\n";
+        // A short line into an empty socket: it goes at once, or the asker is gone.
+        send(c.fd, line.data(), line.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+        c.answered = true;
+        return false;
+      }
+      case share::kKey:
+        if (c.console && a != 0) keys_.push_back(a);
+        break;
+      case share::kExtendedKey:
+        // Alt+D would start a shell on the door's own terminal, away from this console, and
+        // hold the door until someone there ends it.
+        if (c.console && a != scan::kAltD) {
+          keys_.push_back(0);
+          keys_.push_back(a);
+        }
+        break;
+    }
+  }
+  c.in.erase(0, at);
+  return true;
+}
+
+bool ConsoleShare::Read(Client& c) {
+  bool room = keys_.size() < kMaxQueuedKeys;
+  // A full queue leaves further keys in the kernel, unwatched, until the door takes some.
+  if (room != c.watched) {
+    Watch(c.fd, room);
+    c.watched = room;
+  }
+  if (!room) return true;
+  char buffer[kReadChunk];
+  for (;;) {
+    ssize_t n = recv(c.fd, buffer, sizeof buffer, MSG_DONTWAIT);
+    if (n > 0) {
+      c.in.append(buffer, static_cast<std::size_t>(n));
+      return Parse(c);
+    }
+    if (n < 0 && errno == EINTR) continue;
+    return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+  }
+}
+
+bool ConsoleShare::Service() {
+  Accept();
+  std::size_t before = keys_.size();
+  for (std::size_t i = clients_.size(); i-- > 0;) {
+    if (!Read(*clients_[i])) Drop(i);
+  }
+  return keys_.size() > before;
+}
+
+uint8_t ConsoleShare::TakeKey() {
+  if (keys_.empty()) return 0;
+  uint8_t k = keys_.front();
+  keys_.pop_front();
+  return k;
+}
+
+bool ConsoleShare::SendPending(Client& c, int64_t nowMs) {
+  while (!c.out.empty()) {
+    ssize_t n = send(c.fd, c.out.data(), c.out.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n > 0) {
+      c.out.erase(0, static_cast<std::size_t>(n));
+      c.stalledSinceMs = -1;
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      if (c.stalledSinceMs < 0) c.stalledSinceMs = nowMs;
+      return nowMs - c.stalledSinceMs < kStallDropMs;
+    }
+    return false;
+  }
+  c.stalledSinceMs = -1;
+  return true;
+}
+
+void ConsoleShare::SendFrames(const Console& console, int bells) {
+  int64_t now = SteadyMs();
+  for (std::size_t i = clients_.size(); i-- > 0;) {
+    Client& c = *clients_[i];
+    if (!c.console) continue;
+    // While a frame is still going out the console skips frames; the next one it gets takes it
+    // from what it last showed to what the screen is then, so it is never out of step.
+    if (c.out.empty()) {
+      c.out = c.notes + c.painter.Paint(c.fit.Fit(console, c.rows > 0 ? c.rows : kScreenRows),
+                                        c.columns, c.rows);
+      c.notes.clear();
+      int ring = std::min(bells, kMaxBellsPerFrame) + (c.ring ? kPageBells : 0);
+      c.out.append(static_cast<std::size_t>(ring), '\a');
+      c.ring = false;
+    }
+    if (!SendPending(c, now)) {
+      if (c.stalledSinceMs >= 0) Report("dropped an attached console that took no output");
+      Drop(i);
+    }
+  }
+}
+
+void ConsoleShare::InvalidateFrames() {
+  for (auto& c : clients_) c->painter.Invalidate();
+}
+
+void SharedDisplay::Flush(Console& console) {
+  int bells = console.TakeBells();
+  // Keys read here would otherwise wait in the queue through the poll that follows.
+  if (share_.Service()) NotifyInput();
+  share_.SendFrames(console, bells);
+  // The door's own terminal rings as well: give the bells back for it to take.
+  for (int i = 0; i < bells; ++i) console.Write(uint8_t{7});
+  inner_.Flush(console);
+}
+
+void SharedDisplay::Invalidate() {
+  inner_.Invalidate();
+  share_.InvalidateFrames();
+}
+
+bool SharedKeyboard::KeyPressed() {
+  switch (extendedFrom_) {
+    case Source::kInner:
+      return inner_.KeyPressed();
+    case Source::kShare:
+      return share_.HasKey();
+    case Source::kNone:
+      break;
+  }
+  if (inner_.KeyPressed()) return true;
+  share_.Service();
+  return share_.HasKey();
+}
+
+uint8_t SharedKeyboard::ReadKey() {
+  Source from = extendedFrom_;
+  if (from == Source::kNone) {
+    // Callers look with KeyPressed first; with nothing anywhere the door's keyboard decides how
+    // to wait, as it did before consoles could attach.
+    from = !inner_.KeyPressed() && (share_.Service(), share_.HasKey()) ? Source::kShare
+                                                                       : Source::kInner;
+  }
+  uint8_t k = from == Source::kShare ? share_.TakeKey() : inner_.ReadKey();
+  extendedFrom_ = extendedFrom_ == Source::kNone && k == 0 ? from : Source::kNone;
+  return k;
+}
+
+}  // namespace platform

@@ -1,0 +1,115 @@
+// The local console offered to the sysop's other terminals: a Unix socket per node in the private
+// runtime directory, and the Display and Keyboard wrappers that show the screen on every attached
+// console and let their keys join the local ones.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/keys/keyboard.hpp"
+#include "platform/screen/display.hpp"
+#include "platform/screen/screen_painter.hpp"
+
+namespace platform {
+
+class Console;
+class LinuxClock;
+
+class ConsoleShare {
+ public:
+  // Listens on the node's socket in the directory (made private first, created when missing). A
+  // socket left by a door that crashed is replaced; one that a running door answers on is not.
+  // The clock, when given, watches the socket and the connections, so a wait wakes for them.
+  // Nothing, with the reason in *error, when the console cannot be offered.
+  static std::unique_ptr<ConsoleShare> Open(const std::string& directory, int node,
+                                            LinuxClock* clock, std::string* error);
+  // Closes every connection and removes the socket, if it is still the one this door made.
+  ~ConsoleShare();
+  ConsoleShare(const ConsoleShare&) = delete;
+  ConsoleShare& operator=(const ConsoleShare&) = delete;
+
+  const std::string& Path() const { return path_; }
+  int ConsoleCount() const;
+
+  // The line that answers an 'I' request (without its line end); a node that has not said what
+  // it is doing answers with blanks.
+  void SetDescription(std::function<std::string()> describe) { describe_ = std::move(describe); }
+  // Every attached console rings with its next frame.
+  void Ring();
+  // A message for the sysops at the attached consoles, sent with the next frame.
+  void Note(std::string_view text);
+
+  // Takes new connections, reads what the consoles sent, and lets go of those that hung up or
+  // broke the protocol. Never blocks; true when it queued new keys.
+  bool Service();
+  // Paints the console for every attached console and sends what it takes without waiting.
+  void SendFrames(const Console& console, int bells);
+  void InvalidateFrames();
+
+  bool HasKey() const { return !keys_.empty(); }
+  uint8_t TakeKey();
+
+ private:
+  struct Client;
+
+  ConsoleShare(int listenFd, std::string path, int node, LinuxClock* clock, dev_t dev, ino_t ino);
+  void Accept();
+  // False when the client is to be dropped.
+  bool Read(Client& client);
+  bool Parse(Client& client);
+  bool SendPending(Client& client, int64_t nowMs);
+  void Watch(int fd, bool watch);
+  void Drop(std::size_t index);
+  void Report(const std::string& text) const;
+
+  int listenFd_;
+  std::string path_;
+  int node_;
+  LinuxClock* clock_;
+  dev_t dev_;
+  ino_t ino_;
+  uid_t uid_;
+  std::vector<std::unique_ptr<Client>> clients_;
+  std::deque<uint8_t> keys_;
+  std::function<std::string()> describe_;
+};
+
+// The display of the run, with every attached console shown too.
+class SharedDisplay final : public Display {
+ public:
+  SharedDisplay(Display& inner, ConsoleShare& share) : inner_(inner), share_(share) {}
+  void Flush(Console& console) override;
+  void Suspend() override { inner_.Suspend(); }
+  void Resume() override { inner_.Resume(); }
+  void Invalidate() override;
+  // Whether the door has a terminal of its own; an attached console does not make it one.
+  bool Interactive() const override { return inner_.Interactive(); }
+
+ private:
+  Display& inner_;
+  ConsoleShare& share_;
+};
+
+// The local keys: the door's own keyboard first, then the attached consoles'.
+class SharedKeyboard final : public Keyboard {
+ public:
+  SharedKeyboard(Keyboard& inner, ConsoleShare& share) : inner_(inner), share_(share) {}
+  bool KeyPressed() override;
+  // The second byte of an extended key comes from where its first came from.
+  uint8_t ReadKey() override;
+
+ private:
+  enum class Source { kNone, kInner, kShare };
+  Keyboard& inner_;
+  ConsoleShare& share_;
+  Source extendedFrom_ = Source::kNone;
+};
+
+}  // namespace platform

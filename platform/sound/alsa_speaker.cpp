@@ -1,0 +1,212 @@
+// The ALSA speaker: libasound loaded when it is first needed, and a generator thread that writes
+// the square wave of the present tone, or silence, and sleeps once the sound has stopped.
+#include "platform/sound/alsa_speaker.hpp"
+
+#ifdef PARLEYBOX_HAVE_ALSA
+
+#include <alsa/asoundlib.h>
+#include <dlfcn.h>
+
+#include <array>
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <thread>
+
+namespace platform {
+
+namespace {
+
+constexpr unsigned kSampleRate = 44100;
+constexpr unsigned kLatencyUs = 30000;
+// 5 ms a chunk: the finest step in which a tone can change.
+constexpr snd_pcm_uframes_t kChunkFrames = kSampleRate / 200;
+// Silence written after the sound stops before the device is let go, so a short rest does not
+// close and reopen the stream.
+constexpr int kTrailingSilenceChunks = 40;
+constexpr int16_t kAmplitude = 6000;
+
+// The library is loaded by hand rather than linked: loading it and reading its configuration
+// costs start-up time and memory that only a door playing on the sound card should pay, and a
+// machine without it still runs the door.
+#define PARLEYBOX_ALSA_FUNCTIONS(X) \
+  X(snd_lib_error_set_handler)      \
+  X(snd_pcm_open)                   \
+  X(snd_pcm_nonblock)               \
+  X(snd_pcm_set_params)             \
+  X(snd_pcm_prepare)                \
+  X(snd_pcm_writei)                 \
+  X(snd_pcm_recover)                \
+  X(snd_pcm_drain)                  \
+  X(snd_pcm_drop)                   \
+  X(snd_pcm_close)
+
+struct AlsaLibrary {
+#define PARLEYBOX_ALSA_MEMBER(name) decltype(&::name) name = nullptr;
+  PARLEYBOX_ALSA_FUNCTIONS(PARLEYBOX_ALSA_MEMBER)
+#undef PARLEYBOX_ALSA_MEMBER
+};
+
+// The functions, or nothing when the library or one of them is missing; loaded once, kept loaded.
+const AlsaLibrary* Alsa() {
+  static const std::unique_ptr<AlsaLibrary> library = []() -> std::unique_ptr<AlsaLibrary> {
+    void* handle = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr) return nullptr;
+    auto functions = std::make_unique<AlsaLibrary>();
+    bool complete = true;
+#define PARLEYBOX_ALSA_LOOKUP(name)                                            \
+  functions->name = reinterpret_cast<decltype(&::name)>(dlsym(handle, #name)); \
+  complete = complete && functions->name != nullptr;
+    PARLEYBOX_ALSA_FUNCTIONS(PARLEYBOX_ALSA_LOOKUP)
+#undef PARLEYBOX_ALSA_LOOKUP
+    if (!complete) {
+      dlclose(handle);
+      return nullptr;
+    }
+    return functions;
+  }();
+  return library.get();
+}
+
+void QuietAlsaErrors(const char*, int, const char*, int, const char*, ...) {}
+
+class AlsaSpeaker final : public Speaker {
+ public:
+  AlsaSpeaker(const AlsaLibrary& alsa, snd_pcm_t* pcm)
+      : alsa_(alsa), pcm_(pcm), thread_([this] { Run(); }) {}
+  AlsaSpeaker(const AlsaSpeaker&) = delete;
+  AlsaSpeaker& operator=(const AlsaSpeaker&) = delete;
+  ~AlsaSpeaker() override {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stop_ = true;
+      hz_ = 0;
+    }
+    wake_.notify_all();
+    thread_.join();
+    alsa_.snd_pcm_drop(pcm_);
+    alsa_.snd_pcm_close(pcm_);
+  }
+
+  void Sound(int hz) override {
+    if (hz <= 18) return;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      hz_ = hz;
+    }
+    wake_.notify_all();
+  }
+  void NoSound() override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    hz_ = 0;
+  }
+
+ private:
+  void Run() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    while (true) {
+      wake_.wait(lock, [this] { return stop_ || hz_ != 0; });
+      if (stop_) return;
+      lock.unlock();
+      Play();
+      lock.lock();
+    }
+  }
+
+  // Streams chunks until the sound has been off for a while, then drains the device.
+  void Play() {
+    alsa_.snd_pcm_prepare(pcm_);
+    int silentChunks = 0;
+    double phase = 0.0;
+    while (silentChunks < kTrailingSilenceChunks) {
+      int hz;
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (stop_) return;
+        hz = hz_;
+      }
+      silentChunks = hz == 0 ? silentChunks + 1 : 0;
+      Fill(hz, phase);
+      Write();
+    }
+    alsa_.snd_pcm_drain(pcm_);
+  }
+
+  void Fill(int hz, double& phase) {
+    double step = static_cast<double>(hz) / kSampleRate;
+    for (int16_t& sample : chunk_) {
+      if (hz == 0) {
+        sample = 0;
+        continue;
+      }
+      sample = phase < 0.5 ? kAmplitude : static_cast<int16_t>(-kAmplitude);
+      phase += step;
+      if (phase >= 1.0) phase -= 1.0;
+    }
+  }
+
+  void Write() {
+    snd_pcm_uframes_t done = 0;
+    while (done < kChunkFrames) {
+      snd_pcm_sframes_t n = alsa_.snd_pcm_writei(pcm_, chunk_.data() + done, kChunkFrames - done);
+      if (n < 0) {
+        // An underrun or a suspend: recover and go on; anything else ends this chunk.
+        if (alsa_.snd_pcm_recover(pcm_, static_cast<int>(n), 1) < 0) return;
+        continue;
+      }
+      done += static_cast<snd_pcm_uframes_t>(n);
+    }
+  }
+
+  const AlsaLibrary& alsa_;
+  snd_pcm_t* pcm_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  int hz_ = 0;
+  bool stop_ = false;
+  std::array<int16_t, kChunkFrames> chunk_{};
+  std::thread thread_;  // last: starts once everything above is set
+};
+
+}  // namespace
+
+bool AlsaSpeakerBuilt() {
+  return true;
+}
+
+std::unique_ptr<Speaker> OpenAlsaSpeaker(const char* device) {
+  const AlsaLibrary* alsa = Alsa();
+  if (alsa == nullptr) return nullptr;
+  // ALSA reports a missing card on standard error by itself, which would land on the sysop's
+  // screen; the caller reports the failure instead.
+  alsa->snd_lib_error_set_handler(QuietAlsaErrors);
+  snd_pcm_t* pcm = nullptr;
+  // Opened non-blocking so a busy device fails at once instead of holding the door.
+  if (alsa->snd_pcm_open(&pcm, device, SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0)
+    return nullptr;
+  if (alsa->snd_pcm_nonblock(pcm, 0) < 0 ||
+      alsa->snd_pcm_set_params(pcm, SND_PCM_FORMAT_S16, SND_PCM_ACCESS_RW_INTERLEAVED, 1,
+                               kSampleRate, 1, kLatencyUs) < 0) {
+    alsa->snd_pcm_close(pcm);
+    return nullptr;
+  }
+  return std::make_unique<AlsaSpeaker>(*alsa, pcm);
+}
+
+}  // namespace platform
+
+#else
+
+namespace platform {
+
+bool AlsaSpeakerBuilt() {
+  return false;
+}
+std::unique_ptr<Speaker> OpenAlsaSpeaker(const char*) {
+  return nullptr;
+}
+
+}  // namespace platform
+
+#endif

@@ -1,0 +1,145 @@
+// The speaker back ends: the factory's choices, and the PC speaker's device and tone events.
+#include <fcntl.h>
+#include <linux/input.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+#include <vector>
+
+#include "platform/sound/alsa_speaker.hpp"
+#include "platform/sound/deferred_speaker.hpp"
+#include "platform/sound/pcspkr_speaker.hpp"
+#include "platform/sound/speaker_factory.hpp"
+
+namespace platform {
+namespace {
+
+TEST(SpeakerFactoryTest, NoneIsSilentTheOthersWaitForTheFirstToneUnknownGivesNothing) {
+  auto none = CreateSpeaker("none");
+  ASSERT_NE(none, nullptr);
+  EXPECT_NE(dynamic_cast<SilentSpeaker*>(none.get()), nullptr);
+  for (const char* choice : {"auto", "pcspkr", "alsa"}) {
+    auto speaker = CreateSpeaker(choice);
+    EXPECT_NE(dynamic_cast<DeferredSpeaker*>(speaker.get()), nullptr) << choice;
+  }
+  EXPECT_EQ(CreateSpeaker("beeper"), nullptr);
+  EXPECT_EQ(CreateSpeaker(""), nullptr);
+  EXPECT_EQ(CreateSpeaker("NONE"), nullptr);
+}
+
+// Counts the tones a back end was given.
+class CountingSpeaker final : public Speaker {
+ public:
+  explicit CountingSpeaker(std::vector<int>* tones) : tones_(tones) {}
+  void Sound(int hz) override { tones_->push_back(hz); }
+  void NoSound() override { tones_->push_back(0); }
+
+ private:
+  std::vector<int>* tones_;
+};
+
+TEST(DeferredSpeakerTest, OpensItsBackEndAtTheFirstToneThatSoundsAndOnlyOnce) {
+  int opens = 0, unavailable = 0;
+  std::vector<int> tones;
+  DeferredSpeaker speaker(
+      [&]() -> std::unique_ptr<Speaker> {
+        ++opens;
+        return std::make_unique<CountingSpeaker>(&tones);
+      },
+      [&] { ++unavailable; });
+  speaker.NoSound();
+  speaker.Sound(18);
+  EXPECT_EQ(opens, 0);
+  speaker.Sound(440);
+  speaker.NoSound();
+  speaker.Sound(880);
+  EXPECT_EQ(opens, 1);
+  EXPECT_EQ(unavailable, 0);
+  EXPECT_EQ(tones, (std::vector<int>{440, 0, 880}));
+}
+
+TEST(DeferredSpeakerTest, ABackEndThatCannotOpenIsReportedOnceAndStaysSilent) {
+  int opens = 0, unavailable = 0;
+  DeferredSpeaker speaker(
+      [&]() -> std::unique_ptr<Speaker> {
+        ++opens;
+        return nullptr;
+      },
+      [&] { ++unavailable; });
+  speaker.Sound(440);
+  speaker.NoSound();
+  speaker.Sound(440);
+  EXPECT_EQ(opens, 1);
+  EXPECT_EQ(unavailable, 1);
+}
+
+class PcspkrTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = std::filesystem::temp_directory_path() /
+           ("pb_pcspkr_" + std::to_string(getpid()) + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::create_directories(dir_ / "by-path");
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+  std::filesystem::path dir_;
+};
+
+TEST_F(PcspkrTest, FindsTheByPathEntryThatNamesPcspkr) {
+  std::ofstream(dir_ / "by-path" / "pci-0000:00:14.0-usb-0:1:1.0-event-kbd");
+  EXPECT_EQ(FindPcspkrDevice(dir_.string()), std::nullopt);
+  std::ofstream(dir_ / "by-path" / "platform-pcspkr-event-spkr");
+  EXPECT_EQ(FindPcspkrDevice(dir_.string()),
+            (dir_ / "by-path" / "platform-pcspkr-event-spkr").string());
+}
+
+TEST_F(PcspkrTest, AnEventFileThatIsNoInputDeviceIsNotTheSpeaker) {
+  std::ofstream(dir_ / "event0") << "not a device";
+  EXPECT_EQ(FindPcspkrDevice(dir_.string()), std::nullopt);
+  EXPECT_EQ(PcspkrSpeaker::Open(dir_.string()), nullptr);
+  EXPECT_EQ(FindPcspkrDevice((dir_ / "missing").string()), std::nullopt);
+}
+
+TEST(PcspkrSpeakerTest, WritesToneEventsAndStopsWhenDestroyed) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  {
+    PcspkrSpeaker speaker(fds[1]);
+    speaker.Sound(440);
+    speaker.Sound(18);  // too low: changes nothing
+    speaker.NoSound();
+    speaker.Sound(1100);
+  }
+  std::vector<int> values;
+  input_event event{};
+  while (read(fds[0], &event, sizeof event) == static_cast<ssize_t>(sizeof event)) {
+    EXPECT_EQ(event.type, EV_SND);
+    EXPECT_EQ(event.code, SND_TONE);
+    values.push_back(event.value);
+  }
+  close(fds[0]);
+  EXPECT_EQ(values, (std::vector<int>{440, 0, 1100, 0}));
+}
+
+// ALSA's null device takes the stream without a sound card: the generator thread starts,
+// streams, goes idle after the sound stops, and is stopped and joined on destruction.
+TEST(AlsaSpeakerTest, StreamsAndStopsOnTheNullDevice) {
+  if (!AlsaSpeakerBuilt()) GTEST_SKIP() << "built without ALSA";
+  auto speaker = OpenAlsaSpeaker("null");
+  if (!speaker) GTEST_SKIP() << "no ALSA null device";
+  speaker->Sound(440);
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  speaker->Sound(880);
+  speaker->NoSound();
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  speaker.reset();
+  EXPECT_EQ(OpenAlsaSpeaker("no-such-device"), nullptr);
+}
+
+}  // namespace
+}  // namespace platform
