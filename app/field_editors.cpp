@@ -9,7 +9,7 @@
 #include "app/settings_editor.hpp"
 #include "app/settings_file.hpp"
 #include "doorkit/comms/key_input.hpp"
-#include "doorkit/local_console.hpp"
+#include "doorkit/services/local_console.hpp"
 #include "doorkit/session/door_session.hpp"
 #include "tunes/pictures.hpp"
 #include "tunes/song_titles.hpp"

@@ -10,9 +10,9 @@
 #include "doorkit/comms/door_output.hpp"
 #include "doorkit/comms/key_input.hpp"
 #include "doorkit/comms/prompt_waits.hpp"
-#include "doorkit/console_offer.hpp"
-#include "doorkit/local_console.hpp"
-#include "doorkit/random_numbers.hpp"
+#include "doorkit/host/console_offer.hpp"
+#include "doorkit/services/local_console.hpp"
+#include "doorkit/services/random_numbers.hpp"
 #include "doorkit/session/door_session.hpp"
 #include "tunes/tune_player.hpp"
 

@@ -6,7 +6,7 @@
 #include "doorkit/comms/door_output.hpp"
 #include "doorkit/comms/key_input.hpp"
 #include "doorkit/comms/prompt_waits.hpp"
-#include "doorkit/local_console.hpp"
+#include "doorkit/services/local_console.hpp"
 #include "doorkit/session/door_session.hpp"
 
 namespace app {

@@ -8,7 +8,7 @@
 #include "app/door_header.hpp"
 #include "app/prompt_helpers.hpp"
 #include "doorkit/comms/door_output.hpp"
-#include "doorkit/local_console.hpp"
+#include "doorkit/services/local_console.hpp"
 #include "doorkit/session/door_session.hpp"
 #include "tunes/pictures.hpp"
 

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <string>
 
-#include "doorkit/record_file_io.hpp"
+#include "doorkit/services/record_file_io.hpp"
 
 namespace app {
 

@@ -2,7 +2,7 @@
 #include "app/tune_tools.hpp"
 
 #include "doorkit/comms/door_output.hpp"
-#include "doorkit/tool_io.hpp"
+#include "doorkit/services/tool_io.hpp"
 #include "tunes/song_titles.hpp"
 #include "tunes/tune_figures.hpp"
 #include "tunes/tune_player.hpp"

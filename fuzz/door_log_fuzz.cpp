@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "doorkit/door_log_line.hpp"
-#include "doorkit/pages_report.hpp"
+#include "doorkit/log/door_log_line.hpp"
+#include "doorkit/log/pages_report.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view bytes(reinterpret_cast<const char*>(data), size);

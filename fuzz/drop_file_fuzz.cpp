@@ -11,7 +11,7 @@
 #include <fstream>
 #include <string>
 
-#include "doorkit/end_of_run.hpp"
+#include "doorkit/services/end_of_run.hpp"
 #include "doorkit/session/configuration.hpp"
 #include "doorkit/session/door_session.hpp"
 #include "doorkit/session/drop_file_readers.hpp"

@@ -7,8 +7,8 @@
 #include "doorkit/comms/local_ansi_writer.hpp"
 #include "doorkit/comms/serial_port.hpp"
 #include "doorkit/comms/status_line.hpp"
-#include "doorkit/door_log.hpp"
-#include "doorkit/end_of_run.hpp"
+#include "doorkit/log/door_log.hpp"
+#include "doorkit/services/end_of_run.hpp"
 #include "doorkit/session/door_session.hpp"
 
 namespace test_support {

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "doorkit/end_of_run.hpp"
+#include "doorkit/services/end_of_run.hpp"
 #include "test_support/fake_platform.hpp"
 
 namespace test_support {

@@ -9,7 +9,7 @@
 #include "doorkit/comms/caller_screen.hpp"
 #include "doorkit/comms/door_output.hpp"
 #include "doorkit/comms/screen_image.hpp"
-#include "doorkit/door_log.hpp"
+#include "doorkit/log/door_log.hpp"
 #include "platform/services/services.hpp"
 
 namespace doorkit {

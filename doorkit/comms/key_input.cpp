@@ -8,7 +8,7 @@
 #include "doorkit/comms/number_text.hpp"
 #include "doorkit/comms/serial_port.hpp"
 #include "doorkit/comms/status_line.hpp"
-#include "doorkit/end_of_run.hpp"
+#include "doorkit/services/end_of_run.hpp"
 #include "doorkit/session/door_session.hpp"
 #include "doorkit/session/time_accounting.hpp"
 #include "doorkit/text.hpp"

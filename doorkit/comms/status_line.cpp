@@ -6,8 +6,8 @@
 
 #include "doorkit/comms/chat_mode.hpp"
 #include "doorkit/comms/drop_to_dos.hpp"
-#include "doorkit/door_log.hpp"
-#include "doorkit/end_of_run.hpp"
+#include "doorkit/log/door_log.hpp"
+#include "doorkit/services/end_of_run.hpp"
 #include "doorkit/session/door_session.hpp"
 #include "doorkit/session/time_accounting.hpp"
 #include "doorkit/text.hpp"

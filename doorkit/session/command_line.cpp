@@ -4,7 +4,7 @@
 #include <charconv>
 #include <string_view>
 
-#include "doorkit/pages_report.hpp"
+#include "doorkit/log/pages_report.hpp"
 
 namespace doorkit {
 

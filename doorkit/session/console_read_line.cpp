@@ -3,7 +3,7 @@
 
 #include <optional>
 
-#include "doorkit/end_of_run.hpp"
+#include "doorkit/services/end_of_run.hpp"
 #include "platform/services/services.hpp"
 #include "platform/system/wakeup.hpp"
 

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "doorkit/end_of_run.hpp"
+#include "doorkit/services/end_of_run.hpp"
 #include "doorkit/session/configuration.hpp"
 #include "doorkit/session/door_session.hpp"
 #include "doorkit/session/line_choice.hpp"

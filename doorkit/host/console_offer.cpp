@@ -1,8 +1,8 @@
 // Offering the console and announcing pages, over the hooks the program host sets.
-#include "doorkit/console_offer.hpp"
+#include "doorkit/host/console_offer.hpp"
 
 #include "doorkit/comms/chat_mode.hpp"
-#include "doorkit/door_log.hpp"
+#include "doorkit/log/door_log.hpp"
 #include "doorkit/session/startup_messages.hpp"
 #include "doorkit/session/time_accounting.hpp"
 #include "platform/system/diagnostics.hpp"

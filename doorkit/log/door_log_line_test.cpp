@@ -1,5 +1,5 @@
 // The door log's lines: times with their offsets, values quoted and escaped, and lines read back.
-#include "doorkit/door_log_line.hpp"
+#include "doorkit/log/door_log_line.hpp"
 
 #include <gtest/gtest.h>
 

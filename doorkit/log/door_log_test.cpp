@@ -1,6 +1,6 @@
 // The door log: the events of a call in order with their details, the file it appends to, a log
 // that cannot be opened, and the diagnostics and hot keys that reach it.
-#include "doorkit/door_log.hpp"
+#include "doorkit/log/door_log.hpp"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,7 +9,7 @@
 #include <sstream>
 
 #include "doorkit/comms/status_line.hpp"
-#include "doorkit/console_offer.hpp"
+#include "doorkit/host/console_offer.hpp"
 #include "doorkit/session/time_accounting.hpp"
 #include "platform/system/diagnostics.hpp"
 #include "test_support/door_fixture.hpp"

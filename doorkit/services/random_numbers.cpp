@@ -1,5 +1,5 @@
 // Random numbers over the platform's system services.
-#include "doorkit/random_numbers.hpp"
+#include "doorkit/services/random_numbers.hpp"
 
 #include "platform/services/services.hpp"
 

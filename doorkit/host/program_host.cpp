@@ -1,9 +1,9 @@
 // Building and installing the Linux platform for a run.
-#include "doorkit/program_host.hpp"
+#include "doorkit/host/program_host.hpp"
 
 #include <string>
 
-#include "doorkit/console_offer.hpp"
+#include "doorkit/host/console_offer.hpp"
 #include "doorkit/session/line_choice.hpp"
 #include "platform/host/linux_platform.hpp"
 #include "platform/line/stdio_line_device.hpp"

@@ -1,6 +1,6 @@
 // parleybox --pages: pages paired with their answers across nodes that share a log, the table
 // newest first, --since, and the durations it takes.
-#include "doorkit/pages_report.hpp"
+#include "doorkit/log/pages_report.hpp"
 
 #include <gtest/gtest.h>
 

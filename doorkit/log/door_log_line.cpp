@@ -1,5 +1,5 @@
 // Formatting and reading the door log's lines.
-#include "doorkit/door_log_line.hpp"
+#include "doorkit/log/door_log_line.hpp"
 
 #include <cstdio>
 

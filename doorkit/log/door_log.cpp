@@ -1,11 +1,11 @@
 // The door log's events over the platform's appender.
-#include "doorkit/door_log.hpp"
+#include "doorkit/log/door_log.hpp"
 
 #include <memory>
 #include <optional>
 #include <vector>
 
-#include "doorkit/door_log_line.hpp"
+#include "doorkit/log/door_log_line.hpp"
 #include "doorkit/session/time_accounting.hpp"
 #include "platform/services/services.hpp"
 #include "platform/system/diagnostics.hpp"

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "doorkit/end_of_run.hpp"
+#include "doorkit/services/end_of_run.hpp"
 #include "doorkit/session/door_session.hpp"
 #include "platform/system/local_calendar.hpp"
 

@@ -1,10 +1,10 @@
 // Reading the pages back out of the door log and showing them.
-#include "doorkit/pages_report.hpp"
+#include "doorkit/log/pages_report.hpp"
 
 #include <algorithm>
 #include <map>
 
-#include "doorkit/door_log_line.hpp"
+#include "doorkit/log/door_log_line.hpp"
 #include "platform/system/error_report.hpp"
 #include "platform/system/local_calendar.hpp"
 #include "platform/system/log_appender.hpp"
