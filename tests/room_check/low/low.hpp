@@ -1,0 +1,2 @@
+// The room check's fixture: a room at the bottom, which includes nothing.
+#pragma once

@@ -1,0 +1,2 @@
+// The room check's fixture: a room that only the high room's tests may use.
+#pragma once
