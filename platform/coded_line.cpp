@@ -16,7 +16,7 @@ CodedLine::CodedLine(std::unique_ptr<LineDevice> inner, std::unique_ptr<LineCode
     : inner_(std::move(inner)), codec_(std::move(codec)) {}
 
 CodedLine::~CodedLine() {
-  // The receiver calls into this object's codec: stop it before the codec goes.
+  // The line goes back before the codec its sink calls into.
   inner_->Close();
 }
 

@@ -2,6 +2,8 @@
 // the one poll(2) that every wait of the door blocks in.
 #pragma once
 
+#include <poll.h>
+
 #include <vector>
 
 #include "platform/clock.hpp"
@@ -15,7 +17,7 @@ class LinuxKeyboard;
 class LinuxClock final : public Clock {
  public:
   // The display shows the console before every sleep and wait (so a tune's bar moves while it
-  // plays); either may be null.
+  // plays), and the caller's gathered output goes out there too; either may be null.
   LinuxClock(Display* display, Console* console) : display_(display), console_(console) {}
 
   // The keyboard whose terminal the wait watches and whose pending ESC bounds it; may be null.
@@ -32,8 +34,9 @@ class LinuxClock final : public Clock {
   int64_t MonotonicMs() override;
   // Restarts after signals: a delay always lasts until its deadline.
   void SleepUntil(int64_t deadlineMs) override;
-  // Until a local key, a wake-up (NotifyInput, a signal), input on a watched descriptor, the
-  // deadline, or the moment a pending ESC becomes a key, whichever is first.
+  // Until a local key, a wake-up (NotifyInput, a signal), input on a watched descriptor or the
+  // caller's line (or room there while output waits), the deadline, the line's own deadline, or
+  // the moment a pending ESC becomes a key, whichever is first.
   void WaitForInput(std::optional<int64_t> deadlineMs) override;
 
  private:
@@ -43,6 +46,7 @@ class LinuxClock final : public Clock {
   Console* console_;
   LinuxKeyboard* keyboard_ = nullptr;
   std::vector<int> watched_;
+  std::vector<pollfd> fds_;  // kept, so a wait allocates nothing
 };
 
 }  // namespace platform

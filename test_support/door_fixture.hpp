@@ -23,8 +23,8 @@ class DoorTest : public ::testing::Test {
   // Row y of the local screen (1-25) as text, trailing blanks kept.
   std::string Row(int y) const;
   std::string RowTrimmed(int y) const;
-  // What the caller received since the last call.
-  std::string Sent() { return line ? line->TakeSent() : std::string(); }
+  // What the caller received since the last call, with the output gathered so far written.
+  std::string Sent();
 
   FakePlatform fake;
   FakeLine* line = nullptr;  // owned by the port once it is open

@@ -53,6 +53,7 @@ std::optional<int64_t> FakePlatform::NextEventTime() const {
 }
 
 void FakePlatform::SleepUntil(int64_t deadlineMs) {
+  FlushLine();
   while (nowMs_ < deadlineMs) {
     auto next = NextEventTime();
     nowMs_ = next && *next < deadlineMs ? std::max(*next, nowMs_) : deadlineMs;
@@ -62,6 +63,13 @@ void FakePlatform::SleepUntil(int64_t deadlineMs) {
 }
 
 void FakePlatform::WaitForInput(std::optional<int64_t> deadlineMs) {
+  FlushLine();
+  if (platform::LineWaiter* line = GetLineWaiter()) {
+    auto watch = line->WatchNow();
+    if (watch.deadlineMs && (!deadlineMs || *watch.deadlineMs < *deadlineMs)) {
+      deadlineMs = watch.deadlineMs;
+    }
+  }
   RunDueEvents();
   if (KeyPressed()) return;
   auto next = NextEventTime();

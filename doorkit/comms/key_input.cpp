@@ -6,6 +6,7 @@
 
 #include "doorkit/comms/door_output.hpp"
 #include "doorkit/comms/number_text.hpp"
+#include "doorkit/comms/prompt_waits.hpp"
 #include "doorkit/comms/serial_port.hpp"
 #include "doorkit/comms/status_line.hpp"
 #include "doorkit/end_of_run.hpp"
@@ -65,7 +66,7 @@ int64_t MsAtFullTick(int64_t tick) {
 }  // namespace
 
 void DoorWaitForInput(std::optional<int64_t> deadlineMs) {
-  ShowLocalScreen();
+  // The clock shows the local screen and writes the caller's output before it blocks.
   platform::Current().clock->WaitForInput(deadlineMs);
 }
 
@@ -96,6 +97,25 @@ uint8_t DoorGetKey() {
     }
     uint8_t k = SysopKey();
     if (k != 0) return k;
+  }
+}
+
+void DoorWaitForLine(const std::function<bool()>& done) {
+  int64_t idleStart = SessionSecond();
+  int idlePeriods = 0;
+  while (!done()) {
+    EndRunOnSignal();
+    int64_t now = SessionSecond();
+    if (now - idleStart > kIdlePeriodSeconds) {
+      DrawStatusLine(false);
+      idleStart = now;
+      if (++idlePeriods == kIdlePeriodsAllowed) EndCall(kKeyboardExpired, true);
+    }
+    if (MinutesLeft() < 1) EndCall(kTimeExpired, true);
+    DoorServeLocalKeys();
+    if (done()) return;
+    int64_t wakeAt = std::min((idleStart + kIdlePeriodSeconds + 1) * 1000, NextMinuteChangeMs());
+    DoorWaitForInput(MonotonicAtSessionClock(wakeAt));
   }
 }
 

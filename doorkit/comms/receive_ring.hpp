@@ -19,6 +19,13 @@ class ReceiveRing {
     return static_cast<uint16_t>((write_.load(std::memory_order_acquire) + 1) % kSize) ==
            read_.load(std::memory_order_acquire);
   }
+  // Unread bytes the ring can still take.
+  uint16_t Free() const {
+    uint16_t used = static_cast<uint16_t>(
+        (write_.load(std::memory_order_acquire) + kSize - read_.load(std::memory_order_acquire)) %
+        kSize);
+    return static_cast<uint16_t>(kSize - 1 - used);
+  }
   // Receiver side. False when the ring is full (the byte is not stored).
   bool Put(uint8_t byte) {
     uint16_t w = write_.load(std::memory_order_relaxed);
