@@ -278,6 +278,10 @@ bool ConsoleShare::Read(Client& c) {
 }
 
 bool ConsoleShare::Service() {
+  // Nothing to look at when the wait that just ended found nothing here.
+  bool allWatched =
+      std::all_of(clients_.begin(), clients_.end(), [](const auto& c) { return c->watched; });
+  if (clock_ != nullptr && clock_->WatchedQuiet() && allWatched) return false;
   // One look at the socket and the connections: accept and read only where the kernel reports
   // something (a console whose keys do not fit is looked at again once they do).
   looks_.clear();

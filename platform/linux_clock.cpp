@@ -52,20 +52,27 @@ int64_t LinuxClock::MonotonicMs() {
 }
 
 void LinuxClock::ShowScreen() {
+  // The caller's output first: the echo of a key reaches the caller one write sooner.
+  FlushLine();
   if (display_ != nullptr && console_ != nullptr) display_->Flush(*console_);
 }
 
+void LinuxClock::ForgetQuiet() {
+  watchedQuiet_ = false;
+  if (keyboard_ != nullptr) keyboard_->SetQuiet(false);
+}
+
 void LinuxClock::SleepUntil(int64_t deadlineMs) {
+  ForgetQuiet();
   ShowScreen();
-  FlushLine();
   timespec deadline = ToTimespec(deadlineMs);
   while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) == EINTR) {
   }
 }
 
 void LinuxClock::WaitForInput(std::optional<int64_t> deadlineMs) {
-  ShowScreen();
-  FlushLine();
+  ShowScreen();  // its look at the attached consoles is left to the poll that follows
+  ForgetQuiet();
   std::optional<int64_t> until = deadlineMs;
   auto earliest = [&until](int64_t at) { until = until ? std::min(*until, at) : at; };
   int keyFd = -1;
@@ -103,7 +110,11 @@ void LinuxClock::WaitForInput(std::optional<int64_t> deadlineMs) {
   const std::size_t watchedAt = fds_.size();
   for (int fd : watched_) fds_.push_back({fd, POLLIN, 0});
   int r = poll(fds_.data(), fds_.size(), timeout);
-  if (r <= 0) return;  // the deadline, or a signal: the caller looks at what changed
+  if (r < 0) return;  // a signal: the caller looks at what changed
+  if (keyFd >= 0) keyboard_->SetQuiet(fds_[keyAt].revents == 0);
+  watchedQuiet_ = std::all_of(fds_.begin() + static_cast<std::ptrdiff_t>(watchedAt), fds_.end(),
+                              [](const pollfd& p) { return p.revents == 0; });
+  if (r == 0) return;  // the deadline
   if (fds_[0].revents & POLLIN) DrainInputWake();
   // A hung-up terminal stays readable; the keyboard reads the end and stops watching it.
   if (keyFd >= 0 && (fds_[keyAt].revents & (POLLHUP | POLLERR | POLLNVAL))) {

@@ -29,6 +29,9 @@ class LinuxClock final : public Clock {
   // they have hung up, or every wait would end at once.
   void WatchFd(int fd);
   void UnwatchFd(int fd);
+  // True when the last wait's poll found nothing on the watched descriptors and no sleep or wait
+  // has begun since: their owner need not look at them again before the next one.
+  bool WatchedQuiet() const { return watchedQuiet_; }
 
   TimeOfDay Now() override;
   int64_t MonotonicMs() override;
@@ -41,12 +44,15 @@ class LinuxClock final : public Clock {
 
  private:
   void ShowScreen();
+  // A sleep or wait begins: nothing is known of the descriptors until its poll.
+  void ForgetQuiet();
 
   Display* display_;
   Console* console_;
   LinuxKeyboard* keyboard_ = nullptr;
   std::vector<int> watched_;
   std::vector<pollfd> fds_;  // kept, so a wait allocates nothing
+  bool watchedQuiet_ = false;
 };
 
 }  // namespace platform
