@@ -1,6 +1,8 @@
 // The serial driver's operations over the line device.
 #include "doorkit/comms/serial_port.hpp"
 
+#include <exception>
+
 #include "doorkit/comms/key_input.hpp"
 #include "platform/services.hpp"
 #include "platform/wakeup.hpp"
@@ -145,6 +147,7 @@ void PortOpen(int16_t com) {
   port.lost = false;
   port.goneUnseen = false;
   port.waitingForRoom = false;
+  port.runEnding = false;
   DropOutput();
   port.rate = 0;
   port.dataBits = 8;
@@ -284,13 +287,19 @@ void TxPutText(std::string_view bytes) {
   if (bytes.empty() || !LineUp()) return;
   if (port.outputAt > 0 && port.outputAt == port.output.size()) DropOutput();
   port.output.append(bytes);
-  if (TxPending() < kTxGatherLimit || port.waitingForRoom) return;
+  if (TxPending() < kTxGatherLimit || port.waitingForRoom || port.runEnding) return;
   TxFlush();
   if (TxPending() < kTxGatherLimit) return;
   // Only the outermost text waits: what the sysop's keys print meanwhile is gathered behind it.
+  // A wait that the end of the run cuts short is the last: the shutdown's texts only gather, and
+  // the port's close writes what the line takes.
   port.waitingForRoom = true;
   struct Done {
-    ~Done() { Port().waitingForRoom = false; }
+    int unwinding = std::uncaught_exceptions();
+    ~Done() {
+      Port().waitingForRoom = false;
+      if (std::uncaught_exceptions() > unwinding) Port().runEnding = true;
+    }
   } done;
   DoorWaitForLine([] { return TxPending() < kTxGatherLimit || !LineUp(); });
 }

@@ -48,6 +48,7 @@ struct SerialPort {
   bool lost = false;
   bool goneUnseen = false;      // output was dropped for a line gone, and no wait has ended for it
   bool waitingForRoom = false;  // a text waits for the line to take what was gathered
+  bool runEnding = false;       // the run ended while a text waited: nothing waits again
 };
 
 SerialPort& Port();

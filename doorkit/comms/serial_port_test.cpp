@@ -138,6 +138,12 @@ TEST_F(SerialPortTest, AWriteWaitingForRoomServesTheSysopsKeys) {
   EXPECT_EQ(ExpectRunEnds([] { TxPutText(std::string(kTxGatherLimit, 'x')); }), 0);
   EXPECT_EQ(fake.MonotonicMs(), 2000);
   EXPECT_EQ(Session().timeLimit, limit - 5);
+  // The shutdown's own texts never wait for the stalled line again; the close drops the rest.
+  TxPutText("\x1b[0;37;40m");
+  EXPECT_EQ(fake.MonotonicMs(), 2000);
+  EXPECT_EQ(line->sent, "");
+  PortClose();
+  EXPECT_EQ(TxPending(), 0u);
 }
 
 TEST_F(SerialPortTest, AHeldLineWaitsWithoutABudgetUntilXonButTheTimeLimitCounts) {
