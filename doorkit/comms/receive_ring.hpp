@@ -1,5 +1,5 @@
-// The 1024-byte receive ring, shared without a lock: the receiver writes only the bytes and the
-// write index, the main flow only the read index.
+// The 1024-byte receive ring, kept without a lock: the receive path writes only the bytes and
+// the write index, the reader only the read index.
 #pragma once
 
 #include <array>
