@@ -1,9 +1,10 @@
 // Offering the console and announcing pages, over the hooks the program host sets.
 #include "doorkit/console_offer.hpp"
 
+#include "doorkit/comms/chat_mode.hpp"
 #include "doorkit/session/startup_messages.hpp"
 #include "doorkit/session/time_accounting.hpp"
-#include "platform/error_report.hpp"
+#include "platform/diagnostics.hpp"
 
 namespace doorkit {
 
@@ -32,6 +33,11 @@ std::vector<std::pair<std::string, std::string>> PageVariables(const Text& reaso
           {"PARLEYBOX_REASON", Cp437ToUtf8(reason)}};
 }
 
+bool ConsoleAttached() {
+  ConsoleOfferHooks& hooks = StartupConsoleOffer();
+  return hooks.attachedConsoles && hooks.attachedConsoles() > 0;
+}
+
 void AnnouncePage(const Text& reason) {
   gPaging = true;
   ConsoleOfferHooks& hooks = StartupConsoleOffer();
@@ -39,8 +45,8 @@ void AnnouncePage(const Text& reason) {
   if (gNotifyProgram.empty() || !hooks.startProgram) return;
   std::string error;
   if (!hooks.startProgram(gNotifyProgram, PageVariables(reason), &error)) {
-    // The page goes on without it; the sysop learns why from the door's log.
-    platform::ReportOnStandardError("parleybox: --notify: " + error + "\n");
+    // The page goes on without it; the sysop learns why wherever the door's messages go.
+    platform::Diagnostic("--notify: " + error);
   }
 }
 
@@ -54,7 +60,9 @@ bool PageInProgress() {
 
 std::string DescribeNode() {
   return Cp437ToUtf8(Session().userName) + "\t" + std::to_string(MinutesUsed()) + "\t" +
-         (gPaging ? "paging" : "idle");
+         (ChatActive() ? "chatting"
+          : gPaging    ? "paging"
+                       : "idle");
 }
 
 }  // namespace doorkit

@@ -47,6 +47,10 @@ class Clock {
   // Blocks until a local key or a byte from the caller's line may be waiting, or until the
   // deadline (no deadline: until input). May return early; callers test and wait again.
   virtual void WaitForInput(std::optional<int64_t> deadlineMs) = 0;
+  // Blocks until a byte from the caller's line may be waiting, the line goes, a signal comes, or
+  // the deadline; local keys do not end it, so a wait that leaves them for later never spins on
+  // them. May return early. A clock that cannot watch the line sleeps to the deadline.
+  virtual void WaitForLine(int64_t deadlineMs) { SleepUntil(deadlineMs); }
 
   // The line that every sleep and wait serves; null for none.
   void SetLineWaiter(LineWaiter* waiter) { lineWaiter_ = waiter; }

@@ -71,12 +71,20 @@ void LinuxClock::SleepUntil(int64_t deadlineMs) {
 }
 
 void LinuxClock::WaitForInput(std::optional<int64_t> deadlineMs) {
+  Wait(deadlineMs, true);
+}
+
+void LinuxClock::WaitForLine(int64_t deadlineMs) {
+  Wait(deadlineMs, false);
+}
+
+void LinuxClock::Wait(std::optional<int64_t> deadlineMs, bool localInput) {
   ShowScreen();  // its look at the attached consoles is left to the poll that follows
   ForgetQuiet();
   std::optional<int64_t> until = deadlineMs;
   auto earliest = [&until](int64_t at) { until = until ? std::min(*until, at) : at; };
   int keyFd = -1;
-  if (keyboard_ != nullptr) {
+  if (keyboard_ != nullptr && localInput) {
     if (keyboard_->HasQueuedKey()) return;
     if (auto esc = keyboard_->PendingDeadline()) earliest(*esc);
     keyFd = keyboard_->PollFd();
@@ -107,13 +115,18 @@ void LinuxClock::WaitForInput(std::optional<int64_t> deadlineMs) {
       fds_.push_back({watch.outFd, POLLOUT, 0});
     }
   }
+  // Without local input the terminal and the attached consoles wait for later.
   const std::size_t watchedAt = fds_.size();
-  for (int fd : watched_) fds_.push_back({fd, POLLIN, 0});
+  if (localInput) {
+    for (int fd : watched_) fds_.push_back({fd, POLLIN, 0});
+  }
   int r = poll(fds_.data(), fds_.size(), timeout);
   if (r < 0) return;  // a signal: the caller looks at what changed
-  if (keyFd >= 0) keyboard_->SetQuiet(fds_[keyAt].revents == 0);
-  watchedQuiet_ = std::all_of(fds_.begin() + static_cast<std::ptrdiff_t>(watchedAt), fds_.end(),
-                              [](const pollfd& p) { return p.revents == 0; });
+  if (localInput) {
+    if (keyFd >= 0) keyboard_->SetQuiet(fds_[keyAt].revents == 0);
+    watchedQuiet_ = std::all_of(fds_.begin() + static_cast<std::ptrdiff_t>(watchedAt), fds_.end(),
+                                [](const pollfd& p) { return p.revents == 0; });
+  }
   if (r == 0) return;  // the deadline
   if (fds_[0].revents & POLLIN) DrainInputWake();
   // A hung-up terminal stays readable; the keyboard reads the end and stops watching it.

@@ -41,11 +41,15 @@ class LinuxClock final : public Clock {
   // caller's line (or room there while output waits), the deadline, the line's own deadline, or
   // the moment a pending ESC becomes a key, whichever is first.
   void WaitForInput(std::optional<int64_t> deadlineMs) override;
+  // The caller's line and the wake-ups (signals) alone: neither the terminal nor the watched
+  // descriptors, whose input waits for later.
+  void WaitForLine(int64_t deadlineMs) override;
 
  private:
   void ShowScreen();
   // A sleep or wait begins: nothing is known of the descriptors until its poll.
   void ForgetQuiet();
+  void Wait(std::optional<int64_t> deadlineMs, bool localInput);
 
   Display* display_;
   Console* console_;

@@ -9,6 +9,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -73,6 +74,28 @@ struct Listener {
     pollfd p = {fd, POLLIN, 0};
     if (poll(&p, 1, 5000) <= 0) return -1;
     return accept4(fd, nullptr, nullptr, SOCK_CLOEXEC);
+  }
+};
+
+// A BBS's connect-back socket at a path in a directory of its own.
+struct UnixListener : Listener {
+  std::string dir;
+  std::string path;
+  UnixListener() {
+    close(fd);
+    char pattern[] = "/tmp/pbUnixLineXXXXXX";
+    dir = mkdtemp(pattern);
+    path = dir + "/node1.sock";
+    fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un a{};
+    a.sun_family = AF_UNIX;
+    path.copy(a.sun_path, sizeof a.sun_path - 1);
+    bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    listen(fd, 4);
+  }
+  ~UnixListener() {
+    unlink(path.c_str());
+    rmdir(dir.c_str());
   }
 };
 
@@ -148,16 +171,21 @@ TEST(SocketLine, AResetIsCarrierLoss) {
   EXPECT_TRUE(WaitUntil(*line, [&] { return !line->Carrier(); }));
 }
 
-TEST(SocketLine, ConnectsToThePortTheBbsOpened) {
+TEST(SocketLine, ConnectsToThePortOrSocketTheBbsOpened) {
   Listener listener;
-  for (std::string target :
-       {std::to_string(listener.port), "127.0.0.1:" + std::to_string(listener.port),
-        "localhost:" + std::to_string(listener.port)}) {
+  UnixListener unixListener;
+  const std::vector<std::pair<std::string, const Listener*>> targets = {
+      {std::to_string(listener.port), &listener},
+      {"127.0.0.1:" + std::to_string(listener.port), &listener},
+      {"localhost:" + std::to_string(listener.port), &listener},
+      {unixListener.path, &unixListener},
+  };
+  for (const auto& [target, bbs] : targets) {
     SCOPED_TRACE(target);
     std::string error;
     auto line = ConnectSocketLine(target, &error);
     ASSERT_TRUE(line) << error;
-    int peer = listener.Accept();
+    int peer = bbs->Accept();
     ASSERT_GE(peer, 0);
     Received got;
     line->StartReceiver(got.Sink());
@@ -189,6 +217,9 @@ TEST(SocketLine, RefusesWhatIsNoCallersLine) {
   }
   EXPECT_FALSE(ConnectSocketLine(std::to_string(closedPort), &error));
   EXPECT_EQ(error, "Connection refused");
+  UnixListener gone;
+  EXPECT_FALSE(ConnectSocketLine(gone.dir + "/no-such.sock", &error));
+  EXPECT_EQ(error, "No such file or directory") << "a path is never taken for a host";
   EXPECT_FALSE(ConnectSocketLine("[::1]:x", &error));
   EXPECT_EQ(error, "'x' is not a port number from 1 to 65535");
 }

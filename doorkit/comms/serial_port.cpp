@@ -301,7 +301,7 @@ void TxPutText(std::string_view bytes) {
       if (std::uncaught_exceptions() > unwinding) Port().runEnding = true;
     }
   } done;
-  DoorWaitForLine([] { return TxPending() < kTxGatherLimit || !LineUp(); });
+  DoorWaitForLineRoom([] { return TxPending() < kTxGatherLimit || !LineUp(); });
 }
 
 bool CarrierPresent() {
