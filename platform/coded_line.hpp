@@ -56,7 +56,7 @@ class CodedLine final : public LineDevice {
   std::unique_ptr<LineCodec> codec_;
   std::string pending_;  // the unsent tail of the last character
   std::string encoded_;
-  std::vector<size_t> ends_;  // where each door byte's encoding ends in encoded_
+  std::vector<uint32_t> ends_;  // where each door byte's encoding ends in encoded_
   std::string decoded_;
 };
 

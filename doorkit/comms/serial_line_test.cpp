@@ -16,6 +16,8 @@
 
 #include "doorkit/comms/serial_port.hpp"
 #include "doorkit/end_of_run.hpp"
+#include "doorkit/session/door_session.hpp"
+#include "doorkit/session/time_accounting.hpp"
 #include "platform/linux_clock.hpp"
 #include "platform/tty_line_device.hpp"
 #include "platform/wakeup.hpp"
@@ -83,6 +85,7 @@ class SerialLineTest : public test_support::DoorTest {
     platform::Services services = fake.Services();
     services.clock = &clock_;
     platform::Install(services);
+    StartSessionClock();  // on the real clock: the call's minutes count from here
     int slave = -1;
     ASSERT_EQ(openpty(&master_, &slave, nullptr, nullptr, nullptr), 0);
     path_ = ttyname(slave);
@@ -93,7 +96,9 @@ class SerialLineTest : public test_support::DoorTest {
     if (master_ >= 0) close(master_);
     DoorTest::TearDown();
   }
+  // A remote call on the pty's slave.
   void OpenDoorSide() {
+    Session().baudRate = 38400;
     std::string path = path_;
     SetLineOpener([path](int) {
       std::string error;
