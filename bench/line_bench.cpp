@@ -88,7 +88,9 @@ struct DoorLine {
   }
   // What the door does after a screen: wait, which writes what was gathered.
   void WriteGathered() {
-    while (doorkit::TxPending() > 0) clock.WaitForInput(clock.MonotonicMs() + 1000);
+    for (doorkit::TxFlush(); doorkit::TxPending() > 0; doorkit::TxFlush()) {
+      clock.WaitForInput(clock.MonotonicMs() + 1000);
+    }
   }
   platform::LinuxClock clock{nullptr, nullptr};
 };
