@@ -5,7 +5,6 @@
 
 #include "doorkit/comms/key_input.hpp"
 #include "platform/services.hpp"
-#include "platform/wakeup.hpp"
 
 namespace doorkit {
 
