@@ -4,6 +4,8 @@
 #include <charconv>
 #include <string_view>
 
+#include "doorkit/pages_report.hpp"
+
 namespace doorkit {
 
 namespace {
@@ -60,6 +62,7 @@ class Parser {
       }
     }
     if (cl_.error.empty()) CheckMode();
+    if (cl_.error.empty()) CheckLogOptions();
     return cl_;
   }
 
@@ -70,7 +73,9 @@ class Parser {
 
   void SetMode(ProgramMode mode, const std::string& name) {
     if (cl_.mode != ProgramMode::Run && cl_.mode != mode) {
-      Fail("only one of --tunes, --tune, --tune-wav, --attach, --help, --version at a time");
+      Fail(
+          "only one of --tunes, --tune, --tune-wav, --attach, --pages, --help, --version at a "
+          "time");
     }
     cl_.mode = mode;
     modeName_ = name;
@@ -169,9 +174,37 @@ class Parser {
     } else if (name == "--version") {
       noValue();
       SetMode(ProgramMode::Version, name);
-    } else {
+    } else if (!LogOption(name, value, hasValue)) {
       Fail("unknown option '" + Shown(arg) + "'");
     }
+  }
+
+  // The door log's options: --log for a run and for --pages, --since for --pages.
+  bool LogOption(const std::string& name, const std::string& value, bool hasValue) {
+    if (name == "--log") {
+      if (value.empty()) Fail("--log needs a file, as in --log=/var/log/bbs/parleybox.log");
+      cl_.logFile = value;
+    } else if (name == "--since") {
+      sinceGiven_ = true;
+      cl_.sinceSeconds = ParseDuration(value);
+      if (!cl_.sinceSeconds)
+        Fail("--since needs a duration such as 90m, 12h, 2d or 1w2d, not '" + value + "'");
+    } else if (name == "--pages") {
+      if (hasValue) Fail("--pages takes no value");
+      SetMode(ProgramMode::Pages, name);
+    } else {
+      return false;
+    }
+    return true;
+  }
+
+  void CheckLogOptions() {
+    if (sinceGiven_ && cl_.mode != ProgramMode::Pages) Fail("--since goes with --pages");
+    if (cl_.mode == ProgramMode::Pages && cl_.logFile.empty())
+      Fail("--pages reads the door's log: name it with --log=FILE");
+    if (!cl_.logFile.empty() && cl_.mode != ProgramMode::Run && cl_.mode != ProgramMode::Pages &&
+        cl_.mode != ProgramMode::Help && cl_.mode != ProgramMode::Version)
+      Fail("--log goes with a run of the door or with --pages");
   }
 
   void CheckMode() {
@@ -186,6 +219,7 @@ class Parser {
   std::size_t i_ = 0;
   CommandLine cl_;
   std::string modeName_;
+  bool sinceGiven_ = false;
 };
 
 }  // namespace
@@ -212,6 +246,8 @@ std::string UsageText() {
          "  parleybox --tunes | --tune N | --tune-wav N FILE\n"
          "                                            list, play or write the paging tunes\n"
          "  parleybox --attach [NODE]                 watch and drive a running door\n"
+         "  parleybox --pages --log=FILE [--since=DURATION]\n"
+         "                                            who paged, newest first, answered or not\n"
          "  parleybox --help | --version\n"
          "\n"
          "CONFIG is the door's configuration file. /L asks for a name and runs a local call;\n"
@@ -229,7 +265,11 @@ std::string UsageText() {
          "  --speaker=auto|pcspkr|alsa|none   where the paging tunes play\n"
          "  --notify=PROGRAM         run PROGRAM when a caller pages the sysop\n"
          "  --runtime-dir=DIR        where the console is offered to --attach (also an\n"
-         "                           option of --attach)\n";
+         "                           option of --attach)\n"
+         "  --log=FILE               append the call's events to the door log FILE\n"
+         "\n"
+         "Options of --pages:\n"
+         "  --since=DURATION         only pages in the last DURATION (90m, 12h, 2d, 1w)\n";
 }
 
 }  // namespace doorkit
