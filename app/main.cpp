@@ -10,6 +10,7 @@
 #include "doorkit/session/command_line.hpp"
 #include "doorkit/session/configuration.hpp"
 #include "doorkit/session/startup.hpp"
+#include "doorkit/web_command.hpp"
 
 namespace {
 
@@ -71,6 +72,8 @@ int main(int argc, char** argv) {
       return app::WriteTuneWav(commandLine.tuneNumber, commandLine.wavFile);
     case doorkit::ProgramMode::Attach:
       return doorkit::RunAttach(commandLine.attachNode);
+    case doorkit::ProgramMode::Web:
+      return doorkit::RunWeb(commandLine);
     case doorkit::ProgramMode::Run:
       break;
   }

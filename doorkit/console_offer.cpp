@@ -10,7 +10,18 @@ namespace doorkit {
 namespace {
 
 bool gPaging = false;
+std::string gPageReason;  // UTF-8
+int64_t gPageStartMs = 0;
 std::string gNotifyProgram;
+std::string gWebUrl;
+
+// Tabs and line ends would break the description's fields and its line.
+std::string OneField(std::string text) {
+  for (char& c : text) {
+    if (c == '\t' || c == '\n' || c == '\r') c = ' ';
+  }
+  return text;
+}
 
 }  // namespace
 
@@ -21,19 +32,33 @@ ConsoleOfferHooks& StartupConsoleOffer() {
 
 void OfferLocalConsole(const CommandLine& commandLine) {
   gNotifyProgram = commandLine.notifyProgram;
+  gWebUrl = commandLine.webUrl;
   gPaging = false;
   ConsoleOfferHooks& hooks = StartupConsoleOffer();
   if (hooks.offer) hooks.offer(Session().nodeNumber, DescribeNode);
 }
 
+std::string WebConsoleNodeUrl(const std::string& base, int node) {
+  std::string url = base;
+  while (!url.empty() && url.back() == '/') url.pop_back();
+  return url + "/?node=" + std::to_string(node);
+}
+
 std::vector<std::pair<std::string, std::string>> PageVariables(const Text& reason) {
-  return {{"PARLEYBOX_NODE", std::to_string(Session().nodeNumber)},
-          {"PARLEYBOX_CALLER", Cp437ToUtf8(Session().userName)},
-          {"PARLEYBOX_REASON", Cp437ToUtf8(reason)}};
+  std::vector<std::pair<std::string, std::string>> variables = {
+      {"PARLEYBOX_NODE", std::to_string(Session().nodeNumber)},
+      {"PARLEYBOX_CALLER", Cp437ToUtf8(Session().userName)},
+      {"PARLEYBOX_REASON", Cp437ToUtf8(reason)}};
+  if (!gWebUrl.empty()) {
+    variables.emplace_back("PARLEYBOX_URL", WebConsoleNodeUrl(gWebUrl, Session().nodeNumber));
+  }
+  return variables;
 }
 
 void AnnouncePage(const Text& reason) {
   gPaging = true;
+  gPageReason = OneField(Cp437ToUtf8(reason));
+  gPageStartMs = SessionClockMs();
   ConsoleOfferHooks& hooks = StartupConsoleOffer();
   if (hooks.ring) hooks.ring();
   if (gNotifyProgram.empty() || !hooks.startProgram) return;
@@ -46,6 +71,7 @@ void AnnouncePage(const Text& reason) {
 
 void PageEnded() {
   gPaging = false;
+  gPageReason.clear();
 }
 
 bool PageInProgress() {
@@ -53,8 +79,12 @@ bool PageInProgress() {
 }
 
 std::string DescribeNode() {
-  return Cp437ToUtf8(Session().userName) + "\t" + std::to_string(MinutesUsed()) + "\t" +
-         (gPaging ? "paging" : "idle");
+  std::string line = OneField(Cp437ToUtf8(Session().userName)) + "\t" +
+                     std::to_string(MinutesUsed()) + "\t" + (gPaging ? "paging" : "idle");
+  if (gPaging) {
+    line += "\t" + gPageReason + "\t" + std::to_string((SessionClockMs() - gPageStartMs) / 1000);
+  }
+  return line;
 }
 
 }  // namespace doorkit

@@ -8,7 +8,8 @@
 //   'W' columns rows   the console's new size
 // After 'A' the door sends the local screen as a terminal shows it (UTF-8 glyphs, ANSI colours,
 // changed cells only, bells), painted for the console's size. The answer to 'I' is
-// caller TAB minutes-on TAB "paging" or "idle" LF, in UTF-8.
+// caller TAB minutes-on TAB "paging" or "idle" [TAB reason TAB seconds-since-the-page] LF, in
+// UTF-8; readers take the fields they know and ignore any after them.
 #pragma once
 
 #include <cstdint>

@@ -52,7 +52,9 @@ class Parser {
 
   void SetMode(ProgramMode mode, const std::string& name) {
     if (cl_.mode != ProgramMode::Run && cl_.mode != mode) {
-      Fail("only one of --tunes, --tune, --tune-wav, --attach, --help, --version at a time");
+      Fail(
+          "only one of --tunes, --tune, --tune-wav, --attach, --web, --help, --version at a "
+          "time");
     }
     cl_.mode = mode;
     modeName_ = name;
@@ -139,6 +141,8 @@ class Parser {
         cl_.attachNode = WholeNumber(*node, 0, 65535);
         if (!cl_.attachNode) return Fail("--attach: the node is a number, not '" + *node + "'");
       }
+    } else if (name.starts_with("--web")) {
+      WebOption(name, arg);
     } else if (name == "--help") {
       noValue();
       SetMode(ProgramMode::Help, name);
@@ -150,7 +154,27 @@ class Parser {
     }
   }
 
+  // The web console's options, kept together; each takes a value, after '=' or as the next word.
+  void WebOption(const std::string& name, const std::string& arg) {
+    std::string* field = name == "--web"              ? &cl_.webListen
+                         : name == "--web-token-file" ? &cl_.webTokenFile
+                         : name == "--web-cert"       ? &cl_.webCert
+                         : name == "--web-key"        ? &cl_.webKey
+                         : name == "--web-url"        ? &cl_.webUrl
+                                                      : nullptr;
+    if (field == nullptr) return Fail("unknown option '" + arg + "'");
+    if (name == "--web") SetMode(ProgramMode::Web, name);
+    std::optional<std::string> value = Value(name, arg);
+    if (!value) return;
+    if (value->empty()) return Fail(name + " needs a value");
+    *field = *value;
+  }
+
   void CheckMode() {
+    if (cl_.mode != ProgramMode::Web &&
+        !(cl_.webTokenFile.empty() && cl_.webCert.empty() && cl_.webKey.empty())) {
+      return Fail("--web-token-file, --web-cert and --web-key go with --web");
+    }
     if (cl_.mode == ProgramMode::Run) return;  // start-up reports a missing configuration
     if (cl_.mode != ProgramMode::Help && cl_.mode != ProgramMode::Version &&
         !cl_.positional.empty()) {
@@ -188,6 +212,7 @@ std::string UsageText() {
          "  parleybox --tunes | --tune N | --tune-wav N FILE\n"
          "                                            list, play or write the paging tunes\n"
          "  parleybox --attach [NODE]                 watch and drive a running door\n"
+         "  parleybox --web=[ADDR:]PORT [web options] the sysop's console in a web browser\n"
          "  parleybox --help | --version\n"
          "\n"
          "CONFIG is the door's configuration file. /L asks for a name and runs a local call;\n"
@@ -202,7 +227,12 @@ std::string UsageText() {
          "  --utf8                   the caller's terminal speaks UTF-8, not CP437\n"
          "  --local-console=none     run without the sysop's screen\n"
          "  --speaker=auto|pcspkr|alsa|none   where the paging tunes play\n"
-         "  --notify=PROGRAM         run PROGRAM when a caller pages the sysop\n";
+         "  --notify=PROGRAM         run PROGRAM when a caller pages the sysop\n"
+         "  --web-url=BASE           the web console's address, given to PROGRAM as PARLEYBOX_URL\n"
+         "\n"
+         "Options of the web console (ADDR defaults to 127.0.0.1):\n"
+         "  --web-token-file=FILE    the login token (default ~/.config/parleybox/web-token)\n"
+         "  --web-cert=FILE --web-key=FILE   serve HTTPS; needed on any address but loopback\n";
 }
 
 }  // namespace doorkit

@@ -9,7 +9,7 @@
 
 namespace doorkit {
 
-enum class ProgramMode { Run, Tunes, Tune, TuneWav, Attach, Help, Version };
+enum class ProgramMode { Run, Tunes, Tune, TuneWav, Attach, Web, Help, Version };
 enum class SpeakerChoice { Auto, Pcspkr, Alsa, None };
 
 struct CommandLine {
@@ -31,6 +31,13 @@ struct CommandLine {
   int tuneNumber = 0;   // --tune, --tune-wav
   std::string wavFile;  // --tune-wav
   std::optional<int> attachNode;
+
+  // The web console: --web=[ADDR:]PORT and its settings; --web-url on a run.
+  std::string webListen;
+  std::string webTokenFile;
+  std::string webCert;
+  std::string webKey;
+  std::string webUrl;
 
   // Not empty when the command line is wrong: one line saying what, for standard error.
   std::string error;
