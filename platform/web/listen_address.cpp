@@ -34,6 +34,10 @@ std::optional<ListenAddress> ParseListenAddress(const std::string& text, std::st
     portText = text.substr(close + 2);
   } else if (std::size_t colon = text.rfind(':'); colon != std::string::npos) {
     address.host = text.substr(0, colon);
+    // "::1:80" could be an address and a port, or an address alone.
+    if (address.host.find(':') != std::string::npos) {
+      return fail("write an IPv6 address as [ADDR]:PORT, not '" + text + "'");
+    }
     portText = text.substr(colon + 1);
   }
   if (!IsIpAddress(address.host)) {

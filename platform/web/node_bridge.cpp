@@ -41,6 +41,10 @@ constexpr int64_t kInfoIntervalMs = 1000;
 constexpr std::size_t kMaxPendingKeys = 4096;
 constexpr std::size_t kMaxInfoLine = 4096;
 
+std::pair<ino_t, int64_t> Identity(const struct stat& st) {
+  return {st.st_ino, static_cast<int64_t>(st.st_ctim.tv_sec) * 1'000'000'000 + st.st_ctim.tv_nsec};
+}
+
 int64_t NowMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(
              std::chrono::steady_clock::now().time_since_epoch())
@@ -345,7 +349,8 @@ void NodeBridge::Rescan() {
     std::string path = NodeSocketPath(directory_, node);
     if (lstat(path.c_str(), &st) != 0) continue;
     // Left by a door that ended without removing it: tried again once a door replaces it.
-    if (auto stale = givenUp_.find(node); stale != givenUp_.end() && stale->second == st.st_ino) {
+    if (auto stale = givenUp_.find(node);
+        stale != givenUp_.end() && stale->second == Identity(st)) {
       continue;
     }
     givenUp_.erase(node);
@@ -365,7 +370,7 @@ void NodeBridge::LinkEnded(int node) {
   if (known) NotifyNodes();
   if (!everAttached) {
     struct stat st {};
-    if (lstat(NodeSocketPath(directory_, node).c_str(), &st) == 0) givenUp_[node] = st.st_ino;
+    if (lstat(NodeSocketPath(directory_, node).c_str(), &st) == 0) givenUp_[node] = Identity(st);
     return;
   }
   // A new door may have taken the node's name while the old link was ending.

@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/web/node_status.hpp"
@@ -64,7 +65,8 @@ class NodeBridge {
   struct Watch;
   std::unique_ptr<Watch> watch_;
   std::map<int, std::shared_ptr<Link>> links_;
-  std::map<int, ino_t> givenUp_;  // sockets nobody answered on
+  // Sockets nobody answered on, by their inode and change time (an inode number comes back).
+  std::map<int, std::pair<ino_t, int64_t>> givenUp_;
   std::vector<Listener*> listeners_;
 };
 
