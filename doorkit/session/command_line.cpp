@@ -212,7 +212,7 @@ std::string UsageText() {
          "  parleybox --tunes | --tune N | --tune-wav N FILE\n"
          "                                            list, play or write the paging tunes\n"
          "  parleybox --attach [NODE]                 watch and drive a running door\n"
-         "  parleybox --web=[ADDR:]PORT [web options] the sysop's console in a web browser\n"
+         "  parleybox --web=[ADDR:]PORT [options]     the sysop's console in a web browser\n"
          "  parleybox --help | --version\n"
          "\n"
          "CONFIG is the door's configuration file. /L asks for a name and runs a local call;\n"
@@ -228,11 +228,11 @@ std::string UsageText() {
          "  --local-console=none     run without the sysop's screen\n"
          "  --speaker=auto|pcspkr|alsa|none   where the paging tunes play\n"
          "  --notify=PROGRAM         run PROGRAM when a caller pages the sysop\n"
-         "  --web-url=BASE           the web console's address, given to PROGRAM as PARLEYBOX_URL\n"
+         "  --web-url=BASE           the web console's address, for PROGRAM's PARLEYBOX_URL\n"
          "\n"
          "Options of the web console (ADDR defaults to 127.0.0.1):\n"
-         "  --web-token-file=FILE    the login token (default ~/.config/parleybox/web-token)\n"
-         "  --web-cert=FILE --web-key=FILE   serve HTTPS; needed on any address but loopback\n";
+         "  --web-token-file=FILE    the login token (~/.config/parleybox/web-token)\n"
+         "  --web-cert=FILE --web-key=FILE   HTTPS; needed on any address but loopback\n";
 }
 
 }  // namespace doorkit

@@ -400,6 +400,12 @@ def run(args):
             time.sleep(0.05)
         check("[ Chat Mode ]" not in door.screen.text(), "ESC from the page ends the chat")
 
+        # The address a notify program links to opens the node's screen at once.
+        driver.get(base + "?node=1")
+        wait.until(lambda d: d.find_element(By.ID, "console").is_displayed() and "Grace Hopper" in
+                   d.find_element(By.ID, "screen-text").get_attribute("textContent"))
+        check(True, "the node's own address opens its screen")
+
         stop_web(web)
         web = None
         print("browser test took %.1f s" % (time.time() - started), flush=True)
