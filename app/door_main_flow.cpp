@@ -55,7 +55,9 @@ void ShowLocalInfo() {
                              "\r\n");
   doorkit::LocalConsoleWrite(
       "Locked Port Rate          : " + std::to_string(session.lockedPortRate) + "\r\n");
-  doorkit::Delay(100);
+  // Shown for a moment to whoever watches the local screen; with nobody there the caller need
+  // not wait for it.
+  if (doorkit::LocalScreenSeen()) doorkit::Delay(100);
   ClearScreen();
 }
 

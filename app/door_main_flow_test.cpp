@@ -6,6 +6,7 @@
 #include "app/app_flags.hpp"
 #include "app/settings_file.hpp"
 #include "doorkit/session/door_session.hpp"
+#include "platform/display.hpp"
 #include "test_support/door_fixture.hpp"
 
 namespace app {
@@ -67,7 +68,21 @@ TEST_F(DoorMainFlowTest, ExitScreenInColourOnBothSides) {
   EXPECT_NE(sent.find("08/28/93\x1b[0;37;40m\r\n"), std::string::npos);
 }
 
+// A sysop's terminal that shows nothing: enough for the door to know someone is watching.
+class WatchedDisplay final : public platform::Display {
+ public:
+  void Flush(platform::Console&) override {}
+  void Suspend() override {}
+  void Resume() override {}
+  void Invalidate() override {}
+  bool Interactive() const override { return true; }
+};
+
 TEST_F(DoorMainFlowTest, LocalInfoIsForTheSysopOnly) {
+  WatchedDisplay terminal;
+  platform::Services services = fake.Services();
+  services.display = &terminal;
+  platform::Install(services);
   StartRemote(2400);
   doorkit::Session().comPort = 2;
   doorkit::Session().lockedPortRate = 19200;
@@ -78,6 +93,13 @@ TEST_F(DoorMainFlowTest, LocalInfoIsForTheSysopOnly) {
   ShowLocalInfo();
   EXPECT_EQ(fake.MonotonicMs(), 100);
   EXPECT_EQ(Sent().find("Comport"), std::string::npos);
+}
+
+TEST_F(DoorMainFlowTest, LocalInfoKeepsNobodyWaitingWithoutALocalScreen) {
+  StartRemote(2400);
+  ShowLocalInfo();
+  EXPECT_EQ(fake.MonotonicMs(), 0);
+  EXPECT_EQ(RowTrimmed(1), "");
 }
 
 }  // namespace

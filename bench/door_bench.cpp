@@ -248,11 +248,13 @@ void BM_StartAndTitle(benchmark::State& state) {
 }
 
 // The menu drawn again ("?"): every byte from its clear to its answer field, and the time from
-// the echo word to the last of them less the door's 500 ms pause after the echo.
+// the arrival of the clear to that of the answer field. The door pauses about 500 ms after the
+// echo word before it clears (the clock's milliseconds may make it a little less), so the time
+// from the echo is reported apart, pause included, rather than less a pause of a fixed length.
 void BM_FullRepaint(benchmark::State& state) {
   Door door;
   if (!ReachTheMenu(door, state)) return;
-  std::vector<double> us;
+  std::vector<double> us, fromEchoMs;
   double bytes = 0;
   for (auto _ : state) {
     size_t from = door.line.size();
@@ -264,10 +266,13 @@ void BM_FullRepaint(benchmark::State& state) {
       state.SkipWithError("no repaint");
       return;
     }
-    us.push_back((MsSince(door.ArrivalOf(echo - 1), door.ArrivalOf(end - 1)) - 500) * 1000);
-    bytes = static_cast<double>(end - (clear - 4));
+    size_t first = clear - 4;
+    us.push_back(MsSince(door.ArrivalOf(first), door.ArrivalOf(end - 1)) * 1000);
+    fromEchoMs.push_back(MsSince(door.ArrivalOf(echo - 1), door.ArrivalOf(end - 1)));
+    bytes = static_cast<double>(end - first);
   }
   state.counters["repaint_us_median"] = Percentile(us, 0.5);
+  state.counters["echo_to_repaint_end_ms_median"] = Percentile(fromEchoMs, 0.5);
   state.counters["repaint_bytes"] = bytes;
   door.EndWithF9();
 }

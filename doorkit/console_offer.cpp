@@ -55,6 +55,11 @@ std::vector<std::pair<std::string, std::string>> PageVariables(const Text& reaso
   return variables;
 }
 
+bool ConsoleAttached() {
+  ConsoleOfferHooks& hooks = StartupConsoleOffer();
+  return hooks.attachedConsoles && hooks.attachedConsoles() > 0;
+}
+
 void AnnouncePage(const Text& reason) {
   gPaging = true;
   gPageReason = OneField(Cp437ToUtf8(reason));

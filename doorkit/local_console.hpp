@@ -10,5 +10,7 @@ int LocalWhereX();
 int LocalWhereY();
 // Sleeps the given milliseconds (0 returns at once), showing the screen first.
 void Delay(uint16_t ms);
+// True when someone can see the local screen: on the sysop's terminal or an attached console.
+bool LocalScreenSeen();
 
 }  // namespace doorkit

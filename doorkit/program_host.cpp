@@ -7,6 +7,7 @@
 #include "doorkit/session/line_choice.hpp"
 #include "platform/console_share.hpp"
 #include "platform/error_report.hpp"
+#include "platform/file_access.hpp"
 #include "platform/linux_platform.hpp"
 #include "platform/notify_program.hpp"
 #include "platform/runtime_directory.hpp"
@@ -38,13 +39,10 @@ std::string_view SpeakerName(SpeakerChoice choice) {
 
 ProgramHost::ProgramHost(const CommandLine& commandLine) {
   platform::InstallSignalHandlers();
+  // The back end is opened when the first tune plays, so a start-up never waits for it.
   std::string_view choice = SpeakerName(commandLine.speaker);
-  speaker_ = platform::CreateSpeaker(choice);
-  if (!speaker_) {
-    WriteStandardError("parleybox: the speaker \"" + std::string(choice) +
-                       "\" cannot be used; the tunes stay silent\n");
-    speaker_ = platform::CreateSpeaker("none");
-  }
+  speaker_ = platform::CreateSpeaker(
+      choice, [this, name = std::string(choice)] { SpeakerUnavailable(name); });
   platform::LinuxPlatformOptions options;
   // A caller on standard input and output leaves no terminal for the sysop.
   options.headless = commandLine.localConsoleNone || commandLine.stdio;
@@ -60,6 +58,7 @@ ProgramHost::ProgramHost(const CommandLine& commandLine) {
   offer.ring = [this] {
     if (share_) share_->Ring();
   };
+  offer.attachedConsoles = [this] { return share_ ? share_->ConsoleCount() : 0; };
   offer.startProgram = platform::StartNotifyProgram;
 }
 
@@ -101,9 +100,22 @@ void ProgramHost::StopSharing() {
   sharedKeyboard_.reset();
 }
 
+void ProgramHost::SpeakerUnavailable(const std::string& name) {
+  std::string note =
+      "parleybox: the speaker \"" + name + "\" cannot be used; the tunes stay silent\n";
+  // Written now on the terminal that shows the local screen, it would land in the middle of it.
+  if (Interactive() && platform::StandardErrorIsTerminal()) {
+    laterNotes_ += note;
+  } else {
+    WriteStandardError(note);
+  }
+}
+
 void ProgramHost::Restore() {
   StopSharing();
   if (platform_) platform_->Restore();
+  if (!laterNotes_.empty()) WriteStandardError(laterNotes_);
+  laterNotes_.clear();
 }
 
 bool ProgramHost::Interactive() const {

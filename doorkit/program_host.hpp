@@ -37,12 +37,15 @@ class ProgramHost {
   // display and keyboard; a console that cannot be offered is reported and the run goes on.
   void ShareConsole(int node, std::function<std::string()> describe);
   void StopSharing();
+  // Reports a speaker named on the command line that the first tune could not open.
+  void SpeakerUnavailable(const std::string& name);
 
   std::unique_ptr<platform::Speaker> speaker_;
   std::unique_ptr<platform::LinuxPlatform> platform_;
   std::unique_ptr<platform::ConsoleShare> share_;
   std::unique_ptr<platform::Display> sharedDisplay_;
   std::unique_ptr<platform::Keyboard> sharedKeyboard_;
+  std::string laterNotes_;  // for standard error once the terminal is given back
 };
 
 // Text for the sysop outside the door's screens (usage, version, tool output, errors): UTF-8 on

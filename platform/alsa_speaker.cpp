@@ -1,10 +1,11 @@
-// The ALSA speaker: a generator thread writes the square wave of the present tone, or silence,
-// and sleeps on a condition variable once the sound has stopped.
+// The ALSA speaker: libasound loaded when it is first needed, and a generator thread that writes
+// the square wave of the present tone, or silence, and sleeps once the sound has stopped.
 #include "platform/alsa_speaker.hpp"
 
 #ifdef PARLEYBOX_HAVE_ALSA
 
 #include <alsa/asoundlib.h>
+#include <dlfcn.h>
 
 #include <array>
 #include <atomic>
@@ -26,11 +27,54 @@ constexpr snd_pcm_uframes_t kChunkFrames = kSampleRate / 200;
 constexpr int kTrailingSilenceChunks = 40;
 constexpr int16_t kAmplitude = 6000;
 
+// The library is loaded by hand rather than linked: loading it and reading its configuration
+// costs start-up time and memory that only a door playing on the sound card should pay, and a
+// machine without it still runs the door.
+#define PARLEYBOX_ALSA_FUNCTIONS(X) \
+  X(snd_lib_error_set_handler)      \
+  X(snd_pcm_open)                   \
+  X(snd_pcm_nonblock)               \
+  X(snd_pcm_set_params)             \
+  X(snd_pcm_prepare)                \
+  X(snd_pcm_writei)                 \
+  X(snd_pcm_recover)                \
+  X(snd_pcm_drain)                  \
+  X(snd_pcm_drop)                   \
+  X(snd_pcm_close)
+
+struct AlsaLibrary {
+#define PARLEYBOX_ALSA_MEMBER(name) decltype(&::name) name = nullptr;
+  PARLEYBOX_ALSA_FUNCTIONS(PARLEYBOX_ALSA_MEMBER)
+#undef PARLEYBOX_ALSA_MEMBER
+};
+
+// The functions, or nothing when the library or one of them is missing; loaded once, kept loaded.
+const AlsaLibrary* Alsa() {
+  static const std::unique_ptr<AlsaLibrary> library = []() -> std::unique_ptr<AlsaLibrary> {
+    void* handle = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr) return nullptr;
+    auto functions = std::make_unique<AlsaLibrary>();
+    bool complete = true;
+#define PARLEYBOX_ALSA_LOOKUP(name)                                            \
+  functions->name = reinterpret_cast<decltype(&::name)>(dlsym(handle, #name)); \
+  complete = complete && functions->name != nullptr;
+    PARLEYBOX_ALSA_FUNCTIONS(PARLEYBOX_ALSA_LOOKUP)
+#undef PARLEYBOX_ALSA_LOOKUP
+    if (!complete) {
+      dlclose(handle);
+      return nullptr;
+    }
+    return functions;
+  }();
+  return library.get();
+}
+
 void QuietAlsaErrors(const char*, int, const char*, int, const char*, ...) {}
 
 class AlsaSpeaker final : public Speaker {
  public:
-  explicit AlsaSpeaker(snd_pcm_t* pcm) : pcm_(pcm), thread_([this] { Run(); }) {}
+  AlsaSpeaker(const AlsaLibrary& alsa, snd_pcm_t* pcm)
+      : alsa_(alsa), pcm_(pcm), thread_([this] { Run(); }) {}
   AlsaSpeaker(const AlsaSpeaker&) = delete;
   AlsaSpeaker& operator=(const AlsaSpeaker&) = delete;
   ~AlsaSpeaker() override {
@@ -41,8 +85,8 @@ class AlsaSpeaker final : public Speaker {
     }
     wake_.notify_all();
     thread_.join();
-    snd_pcm_drop(pcm_);
-    snd_pcm_close(pcm_);
+    alsa_.snd_pcm_drop(pcm_);
+    alsa_.snd_pcm_close(pcm_);
   }
 
   void Sound(int hz) override {
@@ -72,7 +116,7 @@ class AlsaSpeaker final : public Speaker {
 
   // Streams chunks until the sound has been off for a while, then drains the device.
   void Play() {
-    snd_pcm_prepare(pcm_);
+    alsa_.snd_pcm_prepare(pcm_);
     int silentChunks = 0;
     double phase = 0.0;
     while (silentChunks < kTrailingSilenceChunks) {
@@ -86,7 +130,7 @@ class AlsaSpeaker final : public Speaker {
       Fill(hz, phase);
       Write();
     }
-    snd_pcm_drain(pcm_);
+    alsa_.snd_pcm_drain(pcm_);
   }
 
   void Fill(int hz, double& phase) {
@@ -105,16 +149,17 @@ class AlsaSpeaker final : public Speaker {
   void Write() {
     snd_pcm_uframes_t done = 0;
     while (done < kChunkFrames) {
-      snd_pcm_sframes_t n = snd_pcm_writei(pcm_, chunk_.data() + done, kChunkFrames - done);
+      snd_pcm_sframes_t n = alsa_.snd_pcm_writei(pcm_, chunk_.data() + done, kChunkFrames - done);
       if (n < 0) {
         // An underrun or a suspend: recover and go on; anything else ends this chunk.
-        if (snd_pcm_recover(pcm_, static_cast<int>(n), 1) < 0) return;
+        if (alsa_.snd_pcm_recover(pcm_, static_cast<int>(n), 1) < 0) return;
         continue;
       }
       done += static_cast<snd_pcm_uframes_t>(n);
     }
   }
 
+  const AlsaLibrary& alsa_;
   snd_pcm_t* pcm_;
   std::mutex mutex_;
   std::condition_variable wake_;
@@ -131,19 +176,22 @@ bool AlsaSpeakerBuilt() {
 }
 
 std::unique_ptr<Speaker> OpenAlsaSpeaker(const char* device) {
+  const AlsaLibrary* alsa = Alsa();
+  if (alsa == nullptr) return nullptr;
   // ALSA reports a missing card on standard error by itself, which would land on the sysop's
   // screen; the caller reports the failure instead.
-  snd_lib_error_set_handler(QuietAlsaErrors);
+  alsa->snd_lib_error_set_handler(QuietAlsaErrors);
   snd_pcm_t* pcm = nullptr;
   // Opened non-blocking so a busy device fails at once instead of holding the door.
-  if (snd_pcm_open(&pcm, device, SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0) return nullptr;
-  if (snd_pcm_nonblock(pcm, 0) < 0 ||
-      snd_pcm_set_params(pcm, SND_PCM_FORMAT_S16, SND_PCM_ACCESS_RW_INTERLEAVED, 1, kSampleRate, 1,
-                         kLatencyUs) < 0) {
-    snd_pcm_close(pcm);
+  if (alsa->snd_pcm_open(&pcm, device, SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0)
+    return nullptr;
+  if (alsa->snd_pcm_nonblock(pcm, 0) < 0 ||
+      alsa->snd_pcm_set_params(pcm, SND_PCM_FORMAT_S16, SND_PCM_ACCESS_RW_INTERLEAVED, 1,
+                               kSampleRate, 1, kLatencyUs) < 0) {
+    alsa->snd_pcm_close(pcm);
     return nullptr;
   }
-  return std::make_unique<AlsaSpeaker>(pcm);
+  return std::make_unique<AlsaSpeaker>(*alsa, pcm);
 }
 
 }  // namespace platform
@@ -155,7 +203,7 @@ namespace platform {
 bool AlsaSpeakerBuilt() {
   return false;
 }
-std::unique_ptr<Speaker> OpenAlsaSpeaker(const char* device) {
+std::unique_ptr<Speaker> OpenAlsaSpeaker(const char*) {
   return nullptr;
 }
 

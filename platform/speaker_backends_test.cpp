@@ -9,22 +9,73 @@
 #include <filesystem>
 #include <fstream>
 #include <thread>
+#include <vector>
 
 #include "platform/alsa_speaker.hpp"
+#include "platform/deferred_speaker.hpp"
 #include "platform/pcspkr_speaker.hpp"
 #include "platform/speaker_factory.hpp"
 
 namespace platform {
 namespace {
 
-TEST(SpeakerFactoryTest, NoneIsSilentAutoAlwaysGivesOneUnknownGivesNothing) {
+TEST(SpeakerFactoryTest, NoneIsSilentTheOthersWaitForTheFirstToneUnknownGivesNothing) {
   auto none = CreateSpeaker("none");
   ASSERT_NE(none, nullptr);
   EXPECT_NE(dynamic_cast<SilentSpeaker*>(none.get()), nullptr);
-  EXPECT_NE(CreateSpeaker("auto"), nullptr);
+  for (const char* choice : {"auto", "pcspkr", "alsa"}) {
+    auto speaker = CreateSpeaker(choice);
+    EXPECT_NE(dynamic_cast<DeferredSpeaker*>(speaker.get()), nullptr) << choice;
+  }
   EXPECT_EQ(CreateSpeaker("beeper"), nullptr);
   EXPECT_EQ(CreateSpeaker(""), nullptr);
   EXPECT_EQ(CreateSpeaker("NONE"), nullptr);
+}
+
+// Counts the tones a back end was given.
+class CountingSpeaker final : public Speaker {
+ public:
+  explicit CountingSpeaker(std::vector<int>* tones) : tones_(tones) {}
+  void Sound(int hz) override { tones_->push_back(hz); }
+  void NoSound() override { tones_->push_back(0); }
+
+ private:
+  std::vector<int>* tones_;
+};
+
+TEST(DeferredSpeakerTest, OpensItsBackEndAtTheFirstToneThatSoundsAndOnlyOnce) {
+  int opens = 0, unavailable = 0;
+  std::vector<int> tones;
+  DeferredSpeaker speaker(
+      [&]() -> std::unique_ptr<Speaker> {
+        ++opens;
+        return std::make_unique<CountingSpeaker>(&tones);
+      },
+      [&] { ++unavailable; });
+  speaker.NoSound();
+  speaker.Sound(18);
+  EXPECT_EQ(opens, 0);
+  speaker.Sound(440);
+  speaker.NoSound();
+  speaker.Sound(880);
+  EXPECT_EQ(opens, 1);
+  EXPECT_EQ(unavailable, 0);
+  EXPECT_EQ(tones, (std::vector<int>{440, 0, 880}));
+}
+
+TEST(DeferredSpeakerTest, ABackEndThatCannotOpenIsReportedOnceAndStaysSilent) {
+  int opens = 0, unavailable = 0;
+  DeferredSpeaker speaker(
+      [&]() -> std::unique_ptr<Speaker> {
+        ++opens;
+        return nullptr;
+      },
+      [&] { ++unavailable; });
+  speaker.Sound(440);
+  speaker.NoSound();
+  speaker.Sound(440);
+  EXPECT_EQ(opens, 1);
+  EXPECT_EQ(unavailable, 1);
 }
 
 class PcspkrTest : public ::testing::Test {

@@ -84,6 +84,7 @@ class DoorRig {
   // The exit code once the door has ended, or -1 when it did not end in time.
   int WaitForExit(double seconds = 10);
   bool Running();
+  pid_t Pid() const { return pid_; }
 
   // Both screens as text, for failure messages.
   std::string Describe() const;

@@ -63,6 +63,17 @@ TEST(ModernLines, Door32WithTheInheritedSocket) {
   CallerFinishesAndQuits(rig);
 }
 
+// A host name goes through the system's resolver, whichever way the door was linked.
+TEST(ModernLines, Door32WithAHostNameToConnectBackTo) {
+  DoorRig rig;
+  rig.WriteConfig("DOOR32");
+  rig.WriteDoor32Sys(2, -1, "Grace Hopper", 10, 0);
+  Start(rig, CallerLine::kConnect, {"--connect=localhost:" + std::to_string(rig.ListenPort())});
+  ASSERT_TRUE(rig.WaitForCaller("PAUSE")) << rig.Describe();
+  rig.HangUp();
+  EXPECT_EQ(rig.WaitForExit(), 0) << rig.Describe();
+}
+
 TEST(ModernLines, Door32WithAPortToConnectBackTo) {
   DoorRig rig;
   rig.WriteConfig("DOOR32");

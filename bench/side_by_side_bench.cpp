@@ -1,0 +1,500 @@
+// The built door beside the floor program, interleaved in one run: every figure, with its ratio.
+// Both run on a pty as their standard input and output and on an inherited socket, without a
+// local screen: start-up, the title screen, its write calls, peak memory and key echo; then the
+// door's CPU for a line chat. Prints each figure for both with the goal. Run by hand; not a test.
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "bench/process_cpu.hpp"
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double MsBetween(Clock::time_point t0, Clock::time_point t1) {
+  return std::chrono::duration<double, std::milli>(t1 - t0).count();
+}
+
+double Percentile(std::vector<double> v, double p) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  auto at = static_cast<size_t>(p * static_cast<double>(v.size() - 1) + 0.5);
+  return v[std::min(at, v.size() - 1)];
+}
+
+constexpr std::string_view kPauseEnd = "\x1b[0;31;40m]";  // the red bracket that ends the prompt
+constexpr std::string_view kMenuField = "\x1b[16;35H";    // the menu's answer field, drawn last
+constexpr std::string_view kReasonPrompt = "[*>> ";
+
+enum class Program { kFloor, kDoor };
+enum class Transport { kPty, kSocket };
+
+const char* Name(Program p) {
+  return p == Program::kFloor ? "floor" : "door";
+}
+const char* Name(Transport t) {
+  return t == Transport::kPty ? "pty" : "socket";
+}
+
+struct Options {
+  std::string door = PARLEYBOX_BINARY_DIR "/parleybox";
+  std::string floor = PARLEYBOX_BINARY_DIR "/bench/floor_door";
+  int runs = 20;
+  int keys = 200;
+  bool chat = true;
+};
+
+// The door's working directory: configuration, drop file and settings, made once for every run.
+class DoorFiles {
+ public:
+  explicit DoorFiles(bool ansi) {
+    char tmpl[] = "/tmp/parleybox-sbs-XXXXXX";
+    if (mkdtemp(tmpl) == nullptr) std::exit(1);
+    dir_ = tmpl;
+    std::ofstream(dir_ + "/door.cfg") << "GAP\r\n"
+                                      << dir_ << "\r\nBench BBS\r\nBench Sysop\r\n0\r\n";
+    std::istringstream example(bench::ReadWholeFile(PARLEYBOX_SOURCE_DIR "/examples/door.sys"));
+    std::ofstream drop(dir_ + "/DOOR.SYS");
+    std::string text;
+    for (int n = 1; std::getline(example, text); ++n) {
+      if (n == 1) text = "COM1:\r";
+      if (n == 2) text = "38400\r";
+      if (n == 15) text = "10\r";  // below the edit level: the caller's menu
+      if (n == 20) text = ansi ? "GR\r" : "NG\r";
+      drop << text << "\n";
+    }
+    drop.close();
+    // No tune, edit level 100, 30 minutes, open, no password.
+    std::string settings = {27, 0, 100, 0, 30, 0, 1, 0, 0, 0};
+    settings.append(11, '\0');
+    std::ofstream(dir_ + "/PrlyBox.Dat", std::ios::binary) << settings;
+  }
+  ~DoorFiles() {
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+  }
+  const std::string& Dir() const { return dir_; }
+
+ private:
+  std::string dir_;
+};
+
+// One started program and the caller's end of its line; a second pty as the sysop's terminal
+// only when asked for.
+class Run {
+ public:
+  Run(const Options& options, Program program, Transport transport, const DoorFiles& files,
+      bool sysopTerminal = false)
+      : program_(program) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID);
+    posix_spawn_file_actions_addchdir_np(&actions, files.Dir().c_str());
+    std::vector<std::string> args = {program == Program::kDoor ? options.door : options.floor};
+    if (program == Program::kDoor) args.push_back("door.cfg");
+    winsize ws{};
+    ws.ws_row = 25;
+    ws.ws_col = 80;
+    std::string consolePath;
+    if (sysopTerminal) {
+      int slave = -1;
+      if (openpty(&console_, &slave, nullptr, nullptr, &ws) != 0) std::exit(1);
+      consolePath = ttyname(slave);
+      close(slave);
+      fcntl(console_, F_SETFD, FD_CLOEXEC);
+    }
+    std::string linePath;
+    if (transport == Transport::kPty) {
+      int slave = -1;
+      if (openpty(&line_, &slave, nullptr, nullptr, &ws) != 0) std::exit(1);
+      linePath = ttyname(slave);
+      close(slave);
+      fcntl(line_, F_SETFD, FD_CLOEXEC);
+      // Opened by the new session leader: the line is the program's controlling terminal, as a
+      // BBS's pty is, and its hang-up comes as SIGHUP too.
+      posix_spawn_file_actions_addopen(&actions, 0, linePath.c_str(), O_RDWR, 0);
+      posix_spawn_file_actions_adddup2(&actions, 0, 1);
+      if (program == Program::kDoor) args.push_back("--stdio");
+    } else {
+      int sv[2];
+      if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0) std::exit(1);
+      line_ = sv[0];
+      if (!consolePath.empty()) {
+        posix_spawn_file_actions_addopen(&actions, 0, consolePath.c_str(), O_RDWR, 0);
+        posix_spawn_file_actions_adddup2(&actions, 0, 1);
+      } else {
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+      }
+      posix_spawn_file_actions_adddup2(&actions, sv[1], 3);
+      args.push_back("--socket=3");
+      socketEnd_ = sv[1];
+    }
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::string runtime = "XDG_RUNTIME_DIR=" + files.Dir();
+    std::vector<char*> env;
+    for (char** e = environ; *e != nullptr; ++e) {
+      if (std::strncmp(*e, "XDG_RUNTIME_DIR=", 16) != 0) env.push_back(*e);
+    }
+    env.push_back(runtime.data());
+    env.push_back(nullptr);
+    started_ = Clock::now();
+    if (posix_spawn(&pid_, argv[0], &actions, &attr, argv.data(), env.data()) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attr);
+    if (socketEnd_ >= 0) close(socketEnd_);
+  }
+  ~Run() {
+    if (pid_ > 0 && !ended_) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    for (int fd : {line_, console_}) {
+      if (fd >= 0) close(fd);
+    }
+  }
+  Run(const Run&) = delete;
+  Run& operator=(const Run&) = delete;
+
+  bool Started() const { return pid_ > 0; }
+  pid_t Pid() const { return pid_; }
+  Clock::time_point SpawnedAt() const { return started_; }
+  std::optional<Clock::time_point> firstByte;
+  std::string line;  // every byte the caller received
+
+  // Reads until the line has brought text after byte from: the position past it, or npos.
+  size_t WaitFor(std::string_view text, size_t from = 0, double seconds = 20) {
+    auto end = Clock::now() + std::chrono::milliseconds(static_cast<int>(seconds * 1000));
+    for (;;) {
+      size_t at = line.find(text, from);
+      if (at != std::string::npos) return at + text.size();
+      if (Clock::now() >= end) return std::string::npos;
+      Pump(20);
+    }
+  }
+  void Drain(int ms) {
+    auto end = Clock::now() + std::chrono::milliseconds(ms);
+    while (Clock::now() < end) Pump(1);
+  }
+  void CallerTypes(std::string_view bytes) {
+    while (!bytes.empty()) {
+      ssize_t n = write(line_, bytes.data(), bytes.size());
+      if (n <= 0) return;
+      bytes.remove_prefix(static_cast<size_t>(n));
+    }
+  }
+  void SysopTypes(std::string_view bytes) {
+    [[maybe_unused]] ssize_t n = write(console_, bytes.data(), bytes.size());
+  }
+  int LineFd() const { return line_; }
+
+  // Reads what is there on both sides, waiting up to timeoutMs for something.
+  void Pump(int timeoutMs) {
+    pollfd fds[2] = {{line_, POLLIN, 0}, {console_, POLLIN, 0}};
+    if (poll(fds, console_ >= 0 ? 2 : 1, timeoutMs) <= 0) return;
+    char buf[65536];
+    if (fds[0].revents & POLLIN) {
+      ssize_t n = read(line_, buf, sizeof buf);
+      if (n > 0) {
+        if (!firstByte) firstByte = Clock::now();
+        line.append(buf, static_cast<size_t>(n));
+      }
+    }
+    if (console_ >= 0 && (fds[1].revents & (POLLIN | POLLHUP))) {
+      [[maybe_unused]] ssize_t n = read(console_, buf, sizeof buf);
+    }
+  }
+
+  // The caller hangs up: the program's exit code, or -1 when it did not end within 10 s.
+  int HangUp() {
+    close(line_);
+    line_ = -1;
+    auto end = Clock::now() + std::chrono::seconds(10);
+    while (Clock::now() < end) {
+      int status = 0;
+      if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        ended_ = true;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      }
+      if (console_ >= 0) {
+        Pump(5);
+      } else {
+        usleep(1000);
+      }
+    }
+    return -1;
+  }
+
+ private:
+  Program program_;
+  pid_t pid_ = -1;
+  bool ended_ = false;
+  int line_ = -1;
+  int console_ = -1;
+  int socketEnd_ = -1;
+  Clock::time_point started_;
+};
+
+// A field of /proc/PID/status or /proc/PID/io ("VmHWM:", "syscw:"), or -1.
+long ProcField(pid_t pid, const char* file, std::string_view field) {
+  std::istringstream in(bench::ReadWholeFile("/proc/" + std::to_string(pid) + "/" + file));
+  std::string text;
+  while (std::getline(in, text)) {
+    if (text.rfind(field, 0) == 0) return std::strtol(text.c_str() + field.size(), nullptr, 10);
+  }
+  return -1;
+}
+
+struct Figures {
+  std::vector<double> firstByteMs, titleMs, writes, hwmKib, echoMs;
+  double reasonHwmKib = -1;
+  int hangUps = 0, cleanEnds = 0;
+};
+
+// Spawn to the first byte and to the whole title with its pause prompt; then its write calls and
+// peak memory, read at the prompt; then the hang-up.
+void StartOnce(const Options& options, Program program, Transport transport, const DoorFiles& files,
+               Figures& f) {
+  Run run(options, program, transport, files);
+  if (!run.Started()) return;
+  size_t pause = run.WaitFor("PAUSE");
+  size_t end = pause == std::string::npos ? pause : run.WaitFor(kPauseEnd, pause);
+  Clock::time_point done = Clock::now();
+  if (end == std::string::npos) {
+    std::fprintf(stderr, "%s on %s: no title screen\n", Name(program), Name(transport));
+    return;
+  }
+  f.firstByteMs.push_back(MsBetween(run.SpawnedAt(), *run.firstByte));
+  f.titleMs.push_back(MsBetween(run.SpawnedAt(), done));
+  f.writes.push_back(static_cast<double>(ProcField(run.Pid(), "io", "syscw:")));
+  f.hwmKib.push_back(static_cast<double>(ProcField(run.Pid(), "status", "VmHWM:")));
+  ++f.hangUps;
+  if (run.HangUp() == 0) ++f.cleanEnds;
+}
+
+// To a prompt that echoes what the caller types: the floor's at once, the door's page reason.
+bool ReachEchoPrompt(Run& run, Program program) {
+  size_t pause = run.WaitFor("PAUSE");
+  if (pause == std::string::npos || run.WaitFor(kPauseEnd, pause) == std::string::npos)
+    return false;
+  if (program == Program::kDoor) {
+    run.Drain(50);
+    size_t from = run.line.size();
+    run.CallerTypes("\r");
+    if (run.WaitFor(kMenuField, from) == std::string::npos) return false;
+    run.Drain(100);
+    run.CallerTypes("c");
+    if (run.WaitFor(kReasonPrompt, from) == std::string::npos) return false;
+  }
+  run.Drain(100);
+  return true;
+}
+
+// One key to its echo: a letter, or a backspace and its erasure.
+double EchoOnce(Run& run, bool letter) {
+  size_t from = run.line.size();
+  auto sent = Clock::now();
+  run.CallerTypes(letter ? "x" : "\b");
+  if (run.WaitFor(letter ? "x" : "\b \b", from, 5) == std::string::npos) return -1;
+  return MsBetween(sent, Clock::now());
+}
+
+// Both programs at their prompts at once, the keys sent to each in turn.
+void EchoBoth(const Options& options, Transport transport, const DoorFiles& files, Figures& floor,
+              Figures& door) {
+  Run floorRun(options, Program::kFloor, transport, files);
+  Run doorRun(options, Program::kDoor, transport, files);
+  if (!ReachEchoPrompt(floorRun, Program::kFloor) || !ReachEchoPrompt(doorRun, Program::kDoor)) {
+    std::fprintf(stderr, "echo on %s: no prompt\n", Name(transport));
+    return;
+  }
+  for (int i = 0; i < options.keys; ++i) {
+    bool letter = i % 2 == 0;
+    Run* order[2] = {&floorRun, &doorRun};
+    if ((i / 2) % 2 == 1) std::swap(order[0], order[1]);
+    for (Run* run : order) {
+      double ms = EchoOnce(*run, letter);
+      if (ms < 0) {
+        std::fprintf(stderr, "echo on %s: a key was not echoed\n", Name(transport));
+        return;
+      }
+      (run == &floorRun ? floor : door).echoMs.push_back(ms);
+      run->Drain(1);
+    }
+  }
+  floor.reasonHwmKib = static_cast<double>(ProcField(floorRun.Pid(), "status", "VmHWM:"));
+  door.reasonHwmKib = static_cast<double>(ProcField(doorRun.Pid(), "status", "VmHWM:"));
+  for (Run* run : {&floorRun, &doorRun}) {
+    Figures& f = run == &floorRun ? floor : door;
+    ++f.hangUps;
+    if (run->HangUp() == 0) ++f.cleanEnds;
+  }
+}
+
+// 1 MiB typed by a plain caller into the line chat that the sysop's F10 starts, in lines of 64
+// letters and a CR, echoed to both screens: the door's CPU from the first byte to the last echo,
+// and the letters that never came back.
+void ChatCpu(const Options& options) {
+  DoorFiles files(false);
+  Run run(options, Program::kDoor, Transport::kSocket, files, true);
+  size_t pause = run.WaitFor("PAUSE");
+  if (pause == std::string::npos) {
+    std::printf("line chat: no title screen\n");
+    return;
+  }
+  run.Drain(100);
+  run.SysopTypes("\x1b[21~");  // F10
+  size_t entered = run.WaitFor("Chat mode entered", 0, 20);
+  if (entered == std::string::npos) {
+    std::printf("line chat: the chat did not start\n");
+    return;
+  }
+  run.Drain(200);
+  constexpr size_t kTotal = 1 << 20;
+  std::string typed;
+  while (typed.size() < kTotal) typed += std::string(64, 'x') + "\r";
+  typed.resize(kTotal);
+  const auto letters = static_cast<size_t>(std::count(typed.begin(), typed.end(), 'x'));
+  fcntl(run.LineFd(), F_SETFL, fcntl(run.LineFd(), F_GETFL) | O_NONBLOCK);
+  double cpuBefore = bench::ProcessCpuMs(run.Pid());
+  auto t0 = Clock::now();
+  size_t sent = 0, seen = 0, counted = entered;
+  auto lastProgress = Clock::now();
+  while (seen < letters && Clock::now() - lastProgress < std::chrono::seconds(10)) {
+    if (sent < typed.size()) {
+      ssize_t n =
+          write(run.LineFd(), typed.data() + sent, std::min<size_t>(4096, typed.size() - sent));
+      if (n > 0) sent += static_cast<size_t>(n);
+    }
+    run.Pump(sent < typed.size() ? 0 : 20);
+    size_t before = seen;
+    seen += static_cast<size_t>(
+        std::count(run.line.begin() + static_cast<long>(counted), run.line.end(), 'x'));
+    counted = run.line.size();
+    if (seen != before) lastProgress = Clock::now();
+    if (sent < typed.size() && seen == before) run.Pump(1);
+  }
+  double cpuMs = bench::ProcessCpuMs(run.Pid()) - cpuBefore;
+  double wallMs = MsBetween(t0, Clock::now());
+  std::printf(
+      "\nline chat, door only: 1 MiB typed (%zu letters), %zu echoed to the caller, %zu lost\n",
+      letters, seen, letters - std::min(seen, letters));
+  std::printf("  CPU %.2f s (%.2f us a byte), wall %.2f s; goal at most 1 s: %s\n", cpuMs / 1000,
+              cpuMs * 1000 / kTotal, wallMs / 1000,
+              cpuMs <= 1000 && seen >= letters ? "met" : "NOT met");
+  run.HangUp();
+}
+
+void Row(const char* figure, const char* transport, double floor, double door, const char* unit,
+         const std::string& goal, bool met) {
+  std::printf("%-44s %-7s %9.3f %9.3f %-3s %7.2fx   %-28s %s\n", figure, transport, floor, door,
+              unit, floor > 0 ? door / floor : 0.0, goal.c_str(), met ? "met" : "NOT met");
+}
+
+Options ParseOptions(int argc, char** argv) {
+  Options o;
+  for (int i = 1; i < argc; ++i) {
+    std::string_view a = argv[i];
+    if (a.rfind("--door=", 0) == 0) {
+      o.door = std::filesystem::absolute(a.substr(7)).string();
+    } else if (a.rfind("--floor=", 0) == 0) {
+      o.floor = std::filesystem::absolute(a.substr(8)).string();
+    } else if (a.rfind("--runs=", 0) == 0) {
+      o.runs = std::max(1, std::atoi(argv[i] + 7));
+    } else if (a.rfind("--keys=", 0) == 0) {
+      o.keys = std::max(2, std::atoi(argv[i] + 7));
+    } else if (a == "--no-chat") {
+      o.chat = false;
+    } else {
+      std::fprintf(stderr,
+                   "usage: side_by_side_bench [--door=PATH] [--floor=PATH] [--runs=N] [--keys=N] "
+                   "[--no-chat]\n");
+      std::exit(2);
+    }
+  }
+  return o;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options options = ParseOptions(argc, argv);
+  signal(SIGPIPE, SIG_IGN);
+  DoorFiles files(true);
+  std::printf("door:  %s\nfloor: %s\n%d interleaved runs each, %d keys echoed each\n\n",
+              options.door.c_str(), options.floor.c_str(), options.runs, options.keys);
+  const Transport transports[] = {Transport::kPty, Transport::kSocket};
+  constexpr double kKib = 1024 / 1e6;
+  Figures figures[2][2];  // [transport][program]
+  for (int i = 0; i < options.runs; ++i) {
+    for (Transport t : transports) {
+      Program order[2] = {Program::kFloor, Program::kDoor};
+      if (i % 2 == 1) std::swap(order[0], order[1]);
+      for (Program p : order)
+        StartOnce(options, p, t, files, figures[static_cast<int>(t)][static_cast<int>(p)]);
+    }
+  }
+  for (Transport t : transports)
+    EchoBoth(options, t, files, figures[static_cast<int>(t)][0], figures[static_cast<int>(t)][1]);
+
+  std::printf("%-44s %-7s %9s %9s %-3s %8s   %-28s %s\n", "figure (median)", "line", "floor",
+              "door", "", "ratio", "goal", "");
+  for (Transport t : transports) {
+    const Figures& fl = figures[static_cast<int>(t)][0];
+    const Figures& d = figures[static_cast<int>(t)][1];
+    const char* tn = Name(t);
+    double a = Percentile(fl.firstByteMs, 0.5), b = Percentile(d.firstByteMs, 0.5);
+    Row("spawn to first byte", tn, a, b, "ms", "at most floor + 0.5 ms", b <= a + 0.5);
+    a = Percentile(fl.titleMs, 0.5), b = Percentile(d.titleMs, 0.5);
+    Row("spawn to full title screen (PAUSE prompt)", tn, a, b, "ms", "at most floor + 3 ms",
+        b <= a + 3);
+    a = Percentile(fl.writes, 0.5), b = Percentile(d.writes, 0.5);
+    Row("write calls, spawn to the title's prompt", tn, a, b, "", "at most 3", b <= 3);
+    // In MB of a million bytes, the stricter reading of the goal.
+    a = Percentile(fl.hwmKib, 0.5) * kKib, b = Percentile(d.hwmKib, 0.5) * kKib;
+    Row("peak memory (VmHWM) at the title's prompt", tn, a, b, "MB", "at most 1.9 MB", b <= 1.9);
+    a = fl.reasonHwmKib * kKib, b = d.reasonHwmKib * kKib;
+    Row("peak memory (VmHWM) after the echo keys", tn, a, b, "MB", "at most 1.9 MB", b <= 1.9);
+    a = Percentile(fl.echoMs, 0.5), b = Percentile(d.echoMs, 0.5);
+    Row("caller key to echo, median", tn, a, b, "ms", "at most 1.2x the floor", b <= a * 1.2);
+    a = Percentile(fl.echoMs, 0.9), b = Percentile(d.echoMs, 0.9);
+    Row("caller key to echo, p90", tn, a, b, "ms", "at most 1.5x the floor", b <= a * 1.5);
+  }
+  std::printf("\nhang-ups that ended with exit code 0:");
+  for (Transport t : transports) {
+    for (Program p : {Program::kFloor, Program::kDoor}) {
+      const Figures& f = figures[static_cast<int>(t)][static_cast<int>(p)];
+      std::printf("  %s on %s %d/%d", Name(p), Name(t), f.cleanEnds, f.hangUps);
+    }
+  }
+  std::printf("\n");
+  if (options.chat) ChatCpu(options);
+  return 0;
+}
