@@ -10,7 +10,7 @@
 #include "doorkit/session/command_line.hpp"
 #include "doorkit/session/configuration.hpp"
 #include "doorkit/session/startup.hpp"
-#include "doorkit/web_command.hpp"
+#include "doorkit/web_launch.hpp"
 
 namespace {
 
@@ -73,7 +73,7 @@ int main(int argc, char** argv) {
     case doorkit::ProgramMode::Attach:
       return doorkit::RunAttach(commandLine.attachNode);
     case doorkit::ProgramMode::Web:
-      return doorkit::RunWeb(commandLine);
+      return doorkit::LaunchWebConsole(argc, argv);
     case doorkit::ProgramMode::Run:
       break;
   }
