@@ -24,6 +24,15 @@ import time
 import tty
 import urllib.parse
 
+try:
+    from selenium import webdriver
+    from selenium.common.exceptions import NoSuchElementException, StaleElementReferenceException
+    from selenium.webdriver.chrome.service import Service
+    from selenium.webdriver.common.by import By
+    from selenium.webdriver.support.ui import WebDriverWait
+except ImportError:
+    webdriver = None
+
 SKIP = 77
 TIMEOUT = 20
 
@@ -276,13 +285,7 @@ def check_tls(binary, env, workdir):
 
 
 def browser(args, workdir):
-    try:
-        from selenium import webdriver
-        from selenium.webdriver.chrome.service import Service
-        from selenium.webdriver.common.by import By
-        from selenium.webdriver.support import expected_conditions as EC
-        from selenium.webdriver.support.ui import WebDriverWait
-    except ImportError:
+    if webdriver is None:
         skip("python3-selenium is not installed")
     names = [os.environ.get("PARLEYBOX_CHROMIUM")] if os.environ.get("PARLEYBOX_CHROMIUM") \
         else ["chromium", "chromium-browser", "google-chrome"]
@@ -308,7 +311,7 @@ def browser(args, workdir):
     service = Service(driver_path, log_output=os.path.join(workdir, "chromedriver.log")) \
         if "log_output" in Service.__init__.__code__.co_varnames else \
         Service(driver_path, log_path=os.path.join(workdir, "chromedriver.log"))
-    return webdriver.Chrome(service=service, options=options), By, EC, WebDriverWait
+    return webdriver.Chrome(service=service, options=options)
 
 
 def run(args):
@@ -320,8 +323,9 @@ def run(args):
     door = web = driver = None
     started = time.time()
     try:
-        driver, By, EC, WebDriverWait = browser(args, workdir)
-        wait = WebDriverWait(driver, TIMEOUT)
+        driver = browser(args, workdir)
+        wait = WebDriverWait(driver, TIMEOUT, ignored_exceptions=[NoSuchElementException,
+                                                                 StaleElementReferenceException])
 
         door = Door(args.parleybox, workdir, env)
         door.wait_for("PAUSE", fold=True)
@@ -341,10 +345,11 @@ def run(args):
         check_tls(args.parleybox, env, workdir)
 
         driver.get(found.group(1))
-        row = wait.until(EC.presence_of_element_located(
-            (By.XPATH, "//table[@id='nodes']//tr[@data-node='1']")))
-        wait.until(lambda d: "Grace Hopper" in row.text)
-        check("Grace Hopper" in row.text and "#token" not in driver.current_url,
+        # The list is drawn afresh with every change, so its row is looked up each time.
+        row_text = lambda d: d.find_element(
+            By.XPATH, "//table[@id='nodes']//tr[@data-node='1']").text
+        wait.until(lambda d: "Grace Hopper" in row_text(d))
+        check("#token" not in driver.current_url,
               "logged in, the page lists node 1 with its caller")
         cookies = {c["name"]: c for c in driver.get_cookies()}
         session = cookies.get("parleybox_session", {})
@@ -367,7 +372,8 @@ def run(args):
         door.wait_for("Press a Key!")
         ring = driver.find_element(By.ID, "ring")
         wait.until(lambda d: ring.is_displayed() and "Printer on fire" in ring.text)
-        check("Grace Hopper" in ring.text, "the page rings and shows the reason: " + ring.text)
+        check("Grace Hopper" in ring.text, "the page rings and shows the reason: " +
+              driver.find_element(By.ID, "ring-text").text)
         response, body = request(base, "GET", "/api/nodes",
                                  {"Cookie": "parleybox_session=" + session["value"]})
         node = json.loads(body)["nodes"][0]
