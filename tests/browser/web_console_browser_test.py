@@ -36,6 +36,28 @@ except ImportError:
 SKIP = 77
 TIMEOUT = 20
 
+# Put into every page before its own script: counts the tones it plays and keeps the
+# notifications it shows.
+RECORDER = """
+window.parleyboxTest = {tones: 0, notifications: []};
+if (window.AudioContext) {
+  const create = AudioContext.prototype.createOscillator;
+  AudioContext.prototype.createOscillator = function () {
+    window.parleyboxTest.tones++;
+    return create.apply(this, arguments);
+  };
+}
+if (window.Notification) {
+  const Real = window.Notification;
+  window.Notification = function (title, options) {
+    window.parleyboxTest.notifications.push(title + ' | ' + (options && options.body));
+    return new Real(title, options);
+  };
+  Object.defineProperty(window.Notification, 'permission', {get: () => Real.permission});
+  window.Notification.requestPermission = Real.requestPermission.bind(Real);
+}
+"""
+
 
 def skip(why):
     print("SKIPPED: " + why, flush=True)
@@ -344,6 +366,8 @@ def run(args):
         check_non_loopback(args.parleybox, env, workdir)
         check_tls(args.parleybox, env, workdir)
 
+        # What the page asks of WebAudio and of notifications is recorded where the test can read it.
+        driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": RECORDER})
         driver.get(found.group(1))
         # The list is drawn afresh with every change, so its row is looked up each time.
         row_text = lambda d: d.find_element(
@@ -374,6 +398,10 @@ def run(args):
         wait.until(lambda d: ring.is_displayed() and "Printer on fire" in ring.text)
         check("Grace Hopper" in ring.text, "the page rings and shows the reason: " +
               driver.find_element(By.ID, "ring-text").text)
+        rung = driver.execute_script("return window.parleyboxTest")
+        check(rung["tones"] > 0, "the ring is played through WebAudio (%d tones)" % rung["tones"])
+        check("Page on node 1 | Grace Hopper: Printer on fire" in rung["notifications"],
+              "a browser notification tells of the page: %s" % rung["notifications"])
         response, body = request(base, "GET", "/api/nodes",
                                  {"Cookie": "parleybox_session=" + session["value"]})
         node = json.loads(body)["nodes"][0]
