@@ -20,9 +20,9 @@ int RunTheDoor(const doorkit::CommandLine& commandLine) {
   doorkit::ProgramHost host(commandLine);
   if (doorkit::LocalLogonRequested(commandLine.positional) && !host.Interactive()) {
     // Nobody could ever type the name: say so instead of waiting for good.
-    doorkit::WriteStandardError(
-        "parleybox: a local logon (/L) needs the sysop's terminal; run it in a terminal without "
-        "--local-console=none or --stdio\n");
+    doorkit::ReportRunError(
+        "a local logon (/L) needs the sysop's terminal; run it in a terminal without "
+        "--local-console=none or --stdio");
     return 2;
   }
   int exitCode = 0;
@@ -33,7 +33,7 @@ int RunTheDoor(const doorkit::CommandLine& commandLine) {
   } catch (const std::exception& e) {
     doorkit::DoorKitShutdown();
     host.Restore();
-    doorkit::WriteStandardError(std::string("parleybox: internal error: ") + e.what() + "\n");
+    doorkit::ReportRunError(std::string("internal error: ") + e.what());
     return 1;
   }
   doorkit::DoorKitShutdown();
@@ -71,7 +71,7 @@ int main(int argc, char** argv) {
     case doorkit::ProgramMode::TuneWav:
       return app::WriteTuneWav(commandLine.tuneNumber, commandLine.wavFile);
     case doorkit::ProgramMode::Attach:
-      return doorkit::RunAttach(commandLine.attachNode);
+      return doorkit::RunAttach(commandLine.attachNode, commandLine.runtimeDir);
     case doorkit::ProgramMode::Web:
       return doorkit::LaunchWebConsole(argc, argv);
     case doorkit::ProgramMode::Run:

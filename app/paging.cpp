@@ -73,14 +73,14 @@ void AnsiFinishedPrompt() {
   const Position second = LocalCursor();
   Print(" ]");
   SetLightBlue();
-  // Keys are looked at between cycles only. A dropped line also ends the animation, so that the
-  // key read below notices it instead of the door animating for nobody.
+  // Keys are looked at between cycles only; the watchdog acts at every step, as in a key wait.
+  doorkit::WaitWatchdog watchdog;
   do {
     for (char c : markers) {
       PrintAt(first, c);
-      doorkit::Delay(kMarkerStepMs);
+      watchdog.Delay(kMarkerStepMs);
       PrintAt(second, c);
-      doorkit::Delay(kMarkerStepMs);
+      watchdog.Delay(kMarkerStepMs);
     }
   } while (!doorkit::DoorKeyWaiting());
   doorkit::DoorGetKey();

@@ -101,7 +101,7 @@ void ReadLine(Text& destination, int maxLength, Echo echo) {
 namespace {
 
 // One frame of the animated word: the moving lower-case letter at index `lower`.
-void PauseFrame(int frame, int lower, int x, int y) {
+void PauseFrame(WaitWatchdog& watchdog, int frame, int lower, int x, int y) {
   static constexpr std::string_view kWord = "PAUSE";
   if (frame == 1) {
     SetLightBlue();
@@ -115,7 +115,7 @@ void PauseFrame(int frame, int lower, int x, int y) {
   Print(std::string_view(&letter, 1));
   SetBlue();
   Print(kWord.substr(lower + 1));
-  Delay(100);
+  watchdog.Delay(100);
 }
 
 }  // namespace
@@ -148,8 +148,12 @@ void PausePrompt() {
   Print("]");
   // The lower-case letter moves along the word and back: eight frames of 100 ms.
   static constexpr std::array<int, 8> kLowerAt = {0, 1, 2, 3, 4, 3, 2, 1};
+  // Keys are looked at between cycles only; the watchdog acts at every frame, as in a key wait.
+  WaitWatchdog watchdog;
   do {
-    for (int frame = 1; frame <= 8; ++frame) PauseFrame(frame, kLowerAt[frame - 1], wordX, wordY);
+    for (int frame = 1; frame <= 8; ++frame) {
+      PauseFrame(watchdog, frame, kLowerAt[frame - 1], wordX, wordY);
+    }
   } while (!DoorKeyWaiting());
   DoorGetKey();
   DoorGotoXY(static_cast<int16_t>(startX), static_cast<int16_t>(startY));

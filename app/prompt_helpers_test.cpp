@@ -110,11 +110,34 @@ TEST_F(PromptHelpersTest, AnsiPauseAnimatesUntilAKeyThenReturnsTheCursor) {
   EXPECT_FALSE(doorkit::RxReady());
 }
 
-TEST_F(PromptHelpersTest, AHangUpDuringTheAnimatedPauseEndsTheCall) {
-  fake.At(1000, [this] { line->carrier = false; });
-  EXPECT_EQ(ExpectRunEnds([] { PausePrompt(); }), 0);
-  EXPECT_EQ(fake.MonotonicMs(), 1600);
-  EXPECT_EQ(RowTrimmed(22), "Loss of Carrier Detected!  Returning to BBS!");
+TEST_F(PromptHelpersTest, TheAnimatedPauseEndsTheCallAsAKeyWaitWould) {
+  struct Case {
+    const char* name;
+    int16_t timeLimit;
+    bool hangUpAtOneSecond;
+    int64_t endsAtMs;
+    const char* message;
+  };
+  const Case cases[] = {
+      // the call's clock starts with the first
+      // On the minute, then the message's second.
+      {"a silent caller with a minute allowed", 1, false, 61'000, "Sorry, your time has expired!"},
+      // At the frame the line goes, not at the end of the cycle.
+      {"a hang-up", 30, true, 1000, "Loss of Carrier Detected!  Returning to BBS!"},
+      // Three idle periods of 61 s, then the message's second.
+      {"a caller who walked away", 30, false, 184'000, "Keyboard input time has expired!"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test_support::ResetDoorState();
+    StartRemote();
+    doorkit::Session().timeLimit = c.timeLimit;
+    const int64_t start = fake.MonotonicMs();
+    if (c.hangUpAtOneSecond) fake.At(start + 1000, [this] { line->carrier = false; });
+    EXPECT_EQ(ExpectRunEnds([] { PausePrompt(); }), 0);
+    EXPECT_EQ(fake.MonotonicMs() - start, c.endsAtMs);
+    EXPECT_EQ(RowTrimmed(22), c.message);
+  }
 }
 
 }  // namespace

@@ -69,12 +69,11 @@ void LoadSettings() {
       return;
     }
   }
-  // Missing, refused or anything else: start afresh with the defaults.
+  // Missing, refused or anything else: start afresh with the defaults. The new file appears
+  // whole, so a full disk leaves no short file that would fail every later start.
   DefaultSettings();
-  doorkit::DoorRecordFile file = SettingsFile();
-  file.Create();
-  file.Close();
-  SaveSettings(Settings());
+  const RecordBytes bytes = Encode(Settings());
+  SettingsFile().CreateWithRecord(bytes.data());
 }
 
 void DefaultSettings() {

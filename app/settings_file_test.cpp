@@ -1,7 +1,10 @@
 // The settings file byte for byte: a new file, files written by other tools, and the fatal errors.
 #include "app/settings_file.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,6 +17,7 @@
 
 #include "doorkit/end_of_run.hpp"
 #include "test_support/door_fixture.hpp"
+#include "test_support/in_child.hpp"
 #include "test_support/temp_directory.hpp"
 
 namespace app {
@@ -160,6 +164,73 @@ TEST_F(SettingsFileTest, AReadOnlyFileIsAccessDenied) {
     EXPECT_EQ(WEXITSTATUS(status), 5);
   }
   EXPECT_EQ(ReadFile("PrlyBox.Dat"), stored);
+}
+
+TEST_F(SettingsFileTest, LinksAreFollowedToAFileButNeverToCreateOne) {
+  // Nodes that share one settings file through a link read and write the file behind it.
+  fs::create_directory("shared");
+  const Bytes stored = Record(5, 3, Bytes(11, '\0'));
+  WriteFile("shared/PrlyBox.Dat", stored);
+  fs::create_symlink("shared/PrlyBox.Dat", "PrlyBox.Dat");
+  LoadSettings();
+  EXPECT_EQ(Settings().chatSong, 5);
+  Settings().chatSong = 6;
+  SaveSettings(Settings());
+  EXPECT_EQ(ReadFile("shared/PrlyBox.Dat")[0], 6);
+  EXPECT_TRUE(fs::is_symlink(fs::symlink_status("PrlyBox.Dat")));
+
+  // A dangling link would have the door create whatever file it names.
+  fs::remove("PrlyBox.Dat");
+  fs::remove("shared/PrlyBox.Dat");
+  fs::create_symlink("shared/PrlyBox.Dat", "PrlyBox.Dat");
+  EXPECT_EQ(ExpectRunEnds([] { LoadSettings(); }), 5);
+  EXPECT_FALSE(fs::exists("shared/PrlyBox.Dat"));
+  EXPECT_TRUE(fs::is_symlink(fs::symlink_status("PrlyBox.Dat")));
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 2)
+      << "nothing but the link and its directory";
+}
+
+// A full disk leaves no settings file or a whole one, never a short one that would fail every
+// later start. Needs a small file system of its own: a tmpfs mounted in a private mount
+// namespace, which takes root; skipped where that cannot be had.
+TEST_F(SettingsFileTest, AFullDiskLeavesNoFileOrAWholeOne) {
+  constexpr int kSkipped = 77;
+  const std::string mountPoint = dir_.string();
+  std::string result = test_support::InChild([&] {
+    if (unshare(CLONE_NEWNS) != 0 ||
+        mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        mount("pbtest", mountPoint.c_str(), "tmpfs", 0, "size=64k,mode=0700") != 0) {
+      return kSkipped;
+    }
+    if (chdir(mountPoint.c_str()) != 0) return 1;
+    // Fill every block.
+    int filler = open("filler", O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const Bytes block(4096, 'x');
+    while (write(filler, block.data(), block.size()) > 0) {
+    }
+    while (write(filler, block.data(), 1) > 0) {
+    }
+    close(filler);
+    try {
+      LoadSettings();
+      return 2;  // it cannot have written the file
+    } catch (const doorkit::RunEnded& end) {
+      if (end.exitCode != 101) return 3;
+    }
+    if (std::distance(fs::directory_iterator("."), fs::directory_iterator()) != 1) return 4;
+    // With room again, the next start writes the file as new.
+    unlink("filler");
+    try {
+      LoadSettings();
+    } catch (const doorkit::RunEnded&) {
+      return 5;
+    }
+    if (ReadFile("PrlyBox.Dat").size() != 21) return 6;
+    if (std::distance(fs::directory_iterator("."), fs::directory_iterator()) != 1) return 7;
+    return 0;
+  });
+  if (result == "exit " + std::to_string(kSkipped)) GTEST_SKIP() << "cannot mount a tmpfs here";
+  EXPECT_EQ(result, "exit 0");
 }
 
 }  // namespace

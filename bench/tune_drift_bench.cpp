@@ -1,13 +1,13 @@
 // How far a tune's measured end drifts from its scheduled end (the sum of its waits), played
-// locally on a silent speaker with the real monotonic clock and delays to absolute deadlines.
+// locally on a silent speaker with the door's Linux clock, whose notes wait to absolute deadlines.
 #include <benchmark/benchmark.h>
 #include <time.h>
 
 #include <algorithm>
-#include <cerrno>
 
 #include "platform/console.hpp"
 #include "platform/display.hpp"
+#include "platform/linux_clock.hpp"
 #include "platform/services.hpp"
 #include "platform/speaker.hpp"
 #include "tunes/tune_figures.hpp"
@@ -22,28 +22,11 @@ int64_t MonotonicNs() {
   return static_cast<int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
 }
 
-// The door's clock in miniature: whole milliseconds of CLOCK_MONOTONIC, and sleeps to an
-// absolute deadline with clock_nanosleep.
-class BenchClock final : public platform::Clock {
- public:
-  platform::TimeOfDay Now() override { return {}; }
-  int64_t MonotonicMs() override { return MonotonicNs() / 1000000; }
-  void SleepUntil(int64_t deadlineMs) override {
-    timespec deadline{static_cast<time_t>(deadlineMs / 1000),
-                      static_cast<long>(deadlineMs % 1000 * 1000000)};
-    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) == EINTR) {
-    }
-  }
-  void WaitForInput(std::optional<int64_t> deadlineMs) override {
-    if (deadlineMs) SleepUntil(*deadlineMs);
-  }
-};
-
 void BM_TuneDrift(benchmark::State& state) {
   auto song = static_cast<int16_t>(state.range(0));
   platform::Console console;
   console.SetWindow(1, 1, 80, 23);
-  BenchClock clock;
+  platform::LinuxClock clock(nullptr, nullptr);  // the door's own: a note waits in its poll
   platform::SilentSpeaker speaker;
   platform::HeadlessDisplay display;
   platform::Services services;

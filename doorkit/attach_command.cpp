@@ -6,8 +6,8 @@
 
 namespace doorkit {
 
-int RunAttach(std::optional<int> node) {
-  const std::string directory = platform::RuntimeDirectoryPath();
+int RunAttach(std::optional<int> node, const std::string& runtimeDir) {
+  const std::string directory = platform::RuntimeDirectoryPath(runtimeDir);
   if (!node) return platform::ListAttachableNodes(directory);
   return platform::AttachToNode(directory, *node);
 }

@@ -2,10 +2,12 @@
 #pragma once
 
 #include <optional>
+#include <string>
 
 namespace doorkit {
 
-// Lists the running nodes, or attaches to one; gives the exit code.
-int RunAttach(std::optional<int> node);
+// Lists the running nodes, or attaches to one, in the runtime directory given (empty for the
+// default one); gives the exit code.
+int RunAttach(std::optional<int> node, const std::string& runtimeDir);
 
 }  // namespace doorkit

@@ -1,9 +1,10 @@
 // Offering the console and announcing pages, over the hooks the program host sets.
 #include "doorkit/console_offer.hpp"
 
+#include "doorkit/comms/chat_mode.hpp"
 #include "doorkit/session/startup_messages.hpp"
 #include "doorkit/session/time_accounting.hpp"
-#include "platform/error_report.hpp"
+#include "platform/diagnostics.hpp"
 
 namespace doorkit {
 
@@ -69,8 +70,8 @@ void AnnouncePage(const Text& reason) {
   if (gNotifyProgram.empty() || !hooks.startProgram) return;
   std::string error;
   if (!hooks.startProgram(gNotifyProgram, PageVariables(reason), &error)) {
-    // The page goes on without it; the sysop learns why from the door's log.
-    platform::ReportOnStandardError("parleybox: --notify: " + error + "\n");
+    // The page goes on without it; the sysop learns why wherever the door's messages go.
+    platform::Diagnostic("--notify: " + error);
   }
 }
 
@@ -84,9 +85,10 @@ bool PageInProgress() {
 }
 
 std::string DescribeNode() {
+  const char* state = ChatActive() ? "chatting" : gPaging ? "paging" : "idle";
   std::string line = OneField(Cp437ToUtf8(Session().userName)) + "\t" +
-                     std::to_string(MinutesUsed()) + "\t" + (gPaging ? "paging" : "idle");
-  if (gPaging) {
+                     std::to_string(MinutesUsed()) + "\t" + state;
+  if (!ChatActive() && gPaging) {
     line += "\t" + gPageReason + "\t" + std::to_string((SessionClockMs() - gPageStartMs) / 1000);
   }
   return line;

@@ -6,8 +6,8 @@
 #include "doorkit/console_offer.hpp"
 #include "doorkit/session/line_choice.hpp"
 #include "platform/console_share.hpp"
+#include "platform/diagnostics.hpp"
 #include "platform/error_report.hpp"
-#include "platform/file_access.hpp"
 #include "platform/linux_platform.hpp"
 #include "platform/notify_program.hpp"
 #include "platform/runtime_directory.hpp"
@@ -37,8 +37,12 @@ std::string_view SpeakerName(SpeakerChoice choice) {
 
 }  // namespace
 
-ProgramHost::ProgramHost(const CommandLine& commandLine) {
+ProgramHost::ProgramHost(const CommandLine& commandLine) : runtimeDir_(commandLine.runtimeDir) {
   platform::InstallSignalHandlers();
+  // With --stdio the caller's line is standard input and output from the start.
+  if (commandLine.stdio) {
+    platform::MarkStandardIoAsCallerLine();
+  }
   // The back end is opened when the first tune plays, so a start-up never waits for it.
   std::string_view choice = SpeakerName(commandLine.speaker);
   speaker_ = platform::CreateSpeaker(
@@ -48,9 +52,22 @@ ProgramHost::ProgramHost(const CommandLine& commandLine) {
   options.headless = commandLine.localConsoleNone || commandLine.stdio;
   platform_ = std::make_unique<platform::LinuxPlatform>(options, speaker_.get());
   platform::Install(platform_->Services());
+  platform::SetScreenOnTerminal(platform_->Interactive());
+  // Each line is marked before it opens, so that no message of the door is written onto it.
   LineDevices& devices = StartupLineDevices();
-  devices.openTty = platform::OpenTtyLine;
+  devices.openTty = [](const std::string& path, std::string* error) {
+    platform::MarkCallerLine(path);
+    return platform::OpenTtyLine(path, error);
+  };
   devices.openStdio = platform::OpenStdioLine;
+  devices.openSocket = [](int fd, std::string* error) {
+    platform::MarkCallerLine(fd);
+    return platform::OpenSocketLine(fd, error);
+  };
+  devices.openInheritedTty = [](int fd, std::string* error) {
+    platform::MarkCallerLine(fd);
+    return platform::OpenInheritedTtyLine(fd, error);
+  };
   ConsoleOfferHooks& offer = StartupConsoleOffer();
   offer.offer = [this](int node, std::function<std::string()> describe) {
     ShareConsole(node, std::move(describe));
@@ -71,14 +88,16 @@ ProgramHost::~ProgramHost() {
 void ProgramHost::ShareConsole(int node, std::function<std::string()> describe) {
   if (share_) return;
   std::string error;
-  share_ = platform::ConsoleShare::Open(platform::RuntimeDirectoryPath(), node, &platform_->Clock(),
-                                        &error);
+  share_ = platform::ConsoleShare::Open(platform::RuntimeDirectoryPath(runtimeDir_), node,
+                                        &platform_->Clock(), &error);
   if (!share_) {
-    WriteStandardError("parleybox: the local console is not offered for attaching: " + error +
-                       "\n");
+    platform::Diagnostic("the local console is not offered for attaching: " + error);
     return;
   }
   share_->SetDescription(std::move(describe));
+  diagnosticSink_ = platform::AddDiagnosticSink([this](std::string_view message) {
+    if (share_) share_->Note(message);
+  });
   platform::Services services = platform_->Services();
   sharedDisplay_ = std::make_unique<platform::SharedDisplay>(*services.display, *share_);
   sharedKeyboard_ = std::make_unique<platform::SharedKeyboard>(*services.keyboard, *share_);
@@ -90,6 +109,7 @@ void ProgramHost::ShareConsole(int node, std::function<std::string()> describe) 
 
 void ProgramHost::StopSharing() {
   if (!share_) return;
+  platform::RemoveDiagnosticSink(diagnosticSink_);
   platform::Services services = platform_->Services();
   // The consoles see the last screen before their connections close.
   share_->SendFrames(*services.console, 0);
@@ -101,21 +121,14 @@ void ProgramHost::StopSharing() {
 }
 
 void ProgramHost::SpeakerUnavailable(const std::string& name) {
-  std::string note =
-      "parleybox: the speaker \"" + name + "\" cannot be used; the tunes stay silent\n";
-  // Written now on the terminal that shows the local screen, it would land in the middle of it.
-  if (Interactive() && platform::StandardErrorIsTerminal()) {
-    laterNotes_ += note;
-  } else {
-    WriteStandardError(note);
-  }
+  platform::Diagnostic("the speaker \"" + name + "\" cannot be used; the tunes stay silent");
 }
 
 void ProgramHost::Restore() {
   StopSharing();
   if (platform_) platform_->Restore();
-  if (!laterNotes_.empty()) WriteStandardError(laterNotes_);
-  laterNotes_.clear();
+  // The door's screen is done with: what waited for the terminal is written under it now.
+  platform::SetScreenOnTerminal(false);
 }
 
 bool ProgramHost::Interactive() const {
@@ -127,6 +140,9 @@ void WriteStandardOutput(std::string_view text) {
 }
 void WriteStandardError(std::string_view text) {
   platform::ReportOnStandardError(text);
+}
+void ReportRunError(std::string_view message) {
+  platform::Diagnostic(message);
 }
 
 }  // namespace doorkit

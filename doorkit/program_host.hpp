@@ -40,17 +40,20 @@ class ProgramHost {
   // Reports a speaker named on the command line that the first tune could not open.
   void SpeakerUnavailable(const std::string& name);
 
+  std::string runtimeDir_;  // --runtime-dir, empty for the default
   std::unique_ptr<platform::Speaker> speaker_;
   std::unique_ptr<platform::LinuxPlatform> platform_;
   std::unique_ptr<platform::ConsoleShare> share_;
   std::unique_ptr<platform::Display> sharedDisplay_;
   std::unique_ptr<platform::Keyboard> sharedKeyboard_;
-  std::string laterNotes_;  // for standard error once the terminal is given back
+  int diagnosticSink_ = 0;
 };
 
 // Text for the sysop outside the door's screens (usage, version, tool output, errors): UTF-8 on
 // standard output or standard error.
 void WriteStandardOutput(std::string_view text);
 void WriteStandardError(std::string_view text);
+// A message of a run, without the program's name or a line end: never onto the caller's line.
+void ReportRunError(std::string_view message);
 
 }  // namespace doorkit

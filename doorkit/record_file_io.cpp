@@ -3,7 +3,7 @@
 
 #include "doorkit/comms/door_output.hpp"
 #include "doorkit/end_of_run.hpp"
-#include "platform/error_report.hpp"
+#include "platform/diagnostics.hpp"
 
 namespace doorkit {
 
@@ -34,7 +34,7 @@ std::string IoErrorReport(int errorNumber, std::string_view fileName) {
 void FatalIoError(int errorNumber, std::string_view fileName) {
   std::string report = IoErrorReport(errorNumber, fileName);
   LocalConsoleWrite("\r\n" + report + "\r\n");
-  platform::ReportOnStandardError("parleybox: " + report + "\n");
+  platform::Diagnostic(report, platform::LocalCopy::kOnTheLocalScreen);
   EndRun(errorNumber);
 }
 
@@ -46,8 +46,8 @@ void DoorRecordFile::Open() {
   Check(file_.OpenExisting(name_));
 }
 
-void DoorRecordFile::Create() {
-  Check(file_.CreateEmpty(name_));
+void DoorRecordFile::CreateWithRecord(const void* source) {
+  Check(platform::RecordFile::CreateWhole(name_, source, static_cast<std::size_t>(recordSize_)));
 }
 
 void DoorRecordFile::SeekRecord(int32_t record) {

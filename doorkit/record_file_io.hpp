@@ -19,8 +19,8 @@ class DoorRecordFile {
   bool TryOpen();
   // The same open, where an error is fatal.
   void Open();
-  // Creates the file anew, empty.
-  void Create();
+  // Creates the file anew holding one record, whole or not at all; the file is not left open.
+  void CreateWithRecord(const void* source);
   // Record numbers count from 0.
   void SeekRecord(int32_t record);
   void ReadRecord(void* destination);

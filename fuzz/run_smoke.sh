@@ -19,7 +19,7 @@ for src in fuzz/*_fuzz.cpp; do
   # New inputs go to a scratch corpus, so the seeds in the tree stay as they are.
   work="$(mktemp -d)"
   seeds=()
-  [ -d "fuzz/corpus/$name" ] && seeds=("fuzz/corpus/$name")
+  [ -d "fuzz/corpus/$name" ] && seeds=("$PWD/fuzz/corpus/$name")
   echo "fuzz: $name for ${seconds}s"
   if ! "$binary" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
       -print_final_stats=1 -artifact_prefix="$build/$name-" "$work" "${seeds[@]}" \

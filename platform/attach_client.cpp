@@ -19,6 +19,9 @@
 #include <map>
 #include <optional>
 
+#include "platform/byte_boundary.hpp"
+#include "platform/console_fit.hpp"
+#include "platform/console_note.hpp"
 #include "platform/console_share_protocol.hpp"
 #include "platform/error_report.hpp"
 #include "platform/fd_write.hpp"
@@ -120,47 +123,19 @@ std::string Padded(const std::string& text, std::size_t width) {
   return text + std::string(chars < width ? width - chars : 1, ' ');
 }
 
+// The first characters (UTF-8) of a text that fill a width.
+std::string CutToWidth(const std::string& text, int width) {
+  int chars = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    bool starts = (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80;
+    if (starts && chars++ == width) return text.substr(0, i);
+  }
+  return text;
+}
+
 std::string CheckDirectory(const std::string& directory) {
   return CheckPrivateDirectory(directory, getuid(), false);
 }
-
-// Follows the door's bytes far enough to know when an escape sequence or a character is
-// complete, so the hint line is never written into the middle of one.
-class ByteBoundary {
- public:
-  void Feed(std::string_view bytes) {
-    for (char ch : bytes) Step(static_cast<uint8_t>(ch));
-  }
-  bool Ground() const { return state_ == State::kGround; }
-
- private:
-  enum class State { kGround, kEscape, kCsi, kUtf8 };
-  void Step(uint8_t b) {
-    switch (state_) {
-      case State::kEscape:
-        state_ = b == '[' ? State::kCsi : State::kGround;
-        return;
-      case State::kCsi:
-        if (b >= 0x40 && b <= 0x7E) state_ = State::kGround;
-        return;
-      case State::kUtf8:
-        if ((b & 0xC0) == 0x80 && --pending_ > 0) return;
-        state_ = State::kGround;
-        if ((b & 0xC0) == 0x80) return;
-        break;
-      case State::kGround:
-        break;
-    }
-    if (b == 0x1B) {
-      state_ = State::kEscape;
-    } else if (b >= 0xC0) {
-      pending_ = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : 1;
-      state_ = State::kUtf8;
-    }
-  }
-  State state_ = State::kGround;
-  int pending_ = 0;
-};
 
 class AttachedConsole {
  public:
@@ -174,6 +149,8 @@ class AttachedConsole {
   bool SendRecord(uint8_t tag, uint8_t a, uint8_t b, int size);
   void ReadSize();
   void ShowHint();
+  // What of the door's screen this terminal cannot show, or nothing when it fits.
+  std::string WhatIsCut() const;
   // False once this terminal is gone or the sysop detached.
   bool TakeKeys();
 
@@ -182,6 +159,9 @@ class AttachedConsole {
   int node_;
   KeyDecoder decoder_;
   ByteBoundary boundary_;
+  ConsoleNoteReader notes_;
+  std::string lastNote_;  // the door's last message, shown with the hint
+  bool bellDue_ = false;  // rung with it, between two characters of the door's frames
   int columns_ = 80;
   int rows_ = 25;
   bool hintDue_ = true;
@@ -202,15 +182,40 @@ void AttachedConsole::ReadSize() {
   }
 }
 
+std::string AttachedConsole::WhatIsCut() const {
+  if (columns_ >= kScreenColumns && rows_ >= kScreenRows - 1) return {};
+  std::string cut = "this terminal is " + std::to_string(columns_) + "x" + std::to_string(rows_) +
+                    ", smaller than 80x24:";
+  if (columns_ < kScreenColumns) {
+    cut += " columns " + std::to_string(columns_ + 1) + "-80 are cut;";
+  }
+  int shown = ConsoleFit::WindowRowsShown(rows_);
+  if (shown < kWindowRows) {
+    cut += " " + std::to_string(shown) + " of the window's 23 rows show, following the cursor;";
+  }
+  if (rows_ < kScreenRows - kWindowRows) cut += " the status line's first row is cut;";
+  cut.back() = '.';
+  return cut;
+}
+
 void AttachedConsole::ShowHint() {
   std::string hint = AttachHint(node_);
-  // The title always; the row under the door's 25 when the terminal has one.
-  std::string out = "\x1b]0;" + hint + "\x07";
-  if (rows_ > 25) {
+  std::string cut = WhatIsCut();
+  std::string title = hint;
+  if (!cut.empty()) title += " \xc2\xb7 " + cut;
+  if (!lastNote_.empty()) title += " \xc2\xb7 " + lastNote_;
+  // The title always; the row under the door's 25 when the terminal has one, with the door's
+  // last message in place of the hint.
+  std::string out = "\x1b]0;" + title + "\x07";
+  if (bellDue_) out += '\a';
+  bellDue_ = false;
+  if (rows_ > kScreenRows) {
+    // Cut to the terminal's width: a character in its last column would scroll the terminal.
+    std::string row = CutToWidth(lastNote_.empty() ? hint : lastNote_, columns_ - 3);
     out +=
         "\x1b"
         "7\x1b[26;1H\x1b[0;30;47m " +
-        hint +
+        row +
         " \x1b[0m\x1b[K\x1b"
         "8";
   }
@@ -277,9 +282,16 @@ int AttachedConsole::Run() {
         break;
       }
       if (n > 0) {
-        std::string_view frame(buffer, static_cast<std::size_t>(n));
+        std::string frame;
+        std::vector<std::string> notes;
+        notes_.Feed(std::string_view(buffer, static_cast<std::size_t>(n)), &frame, &notes);
+        if (!notes.empty()) {
+          lastNote_ = notes.back();
+          hintDue_ = true;
+          bellDue_ = true;
+        }
         // A full redraw clears the whole terminal, the hint line too; CAN starts every one.
-        if (frame.find('\x18') != std::string_view::npos) hintDue_ = true;
+        if (frame.find('\x18') != std::string::npos) hintDue_ = true;
         boundary_.Feed(frame);
         if (WriteWithin(terminal_.Fd(), frame, kTerminalBudgetMs) == WriteOutcome::kFailed) {
           terminalGone = true;
@@ -337,15 +349,19 @@ int ListAttachableNodes(const std::string& directory) {
     std::optional<std::string> line = AskNode(path);
     if (!line) continue;
     std::string minutes = Field(*line, 1);
+    std::string doing = Field(*line, 2);
     out += Padded(std::to_string(node), 6) + Padded(Field(*line, 0), 32) +
            Padded(minutes.empty() ? "-" : minutes + " min", 10) +
-           (Field(*line, 2) == "paging" ? "PAGING" : "-") + "\n";
+           (doing == "paging"     ? "PAGING"
+            : doing == "chatting" ? "CHATTING"
+                                  : "-") +
+           "\n";
   }
   if (out.empty()) {
     WriteStandardOutput("No door is running.\n");
   } else {
     WriteStandardOutput(Padded("Node", 6) + Padded("Caller", 32) + Padded("Time on", 10) +
-                        "Paging\n" + out);
+                        "Doing\n" + out);
   }
   return 0;
 }

@@ -26,6 +26,10 @@ class Clock {
   // Blocks until a local key or a byte from the caller's line may be waiting, or until the
   // deadline (no deadline: until input). May return early; callers test and wait again.
   virtual void WaitForInput(std::optional<int64_t> deadlineMs) = 0;
+  // Blocks until a byte from the caller's line may be waiting, the line goes, a signal comes, or
+  // the deadline; local keys do not end it, so a wait that leaves them for later never spins on
+  // them. May return early. A clock that cannot watch the line sleeps to the deadline.
+  virtual void WaitForLine(int64_t deadlineMs) { SleepUntil(deadlineMs); }
 
   // The PC's 16-bit tick count at about 18.2 Hz, derived from the monotonic clock.
   uint16_t Ticks() { return static_cast<uint16_t>(MonotonicMs() * 182 / 10000); }

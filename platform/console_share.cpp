@@ -12,8 +12,10 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/console_fit.hpp"
+#include "platform/console_note.hpp"
 #include "platform/console_share_protocol.hpp"
-#include "platform/error_report.hpp"
+#include "platform/diagnostics.hpp"
 #include "platform/linux_clock.hpp"
 #include "platform/peer_credentials.hpp"
 #include "platform/runtime_directory.hpp"
@@ -68,6 +70,8 @@ struct ConsoleShare::Client {
   std::string in;
   std::string out;
   ScreenPainter painter;
+  ConsoleFit fit;
+  std::string notes;  // waiting for the next frame
   int columns = 0;
   int rows = 0;
   int64_t stalledSinceMs = -1;
@@ -161,8 +165,14 @@ void ConsoleShare::Ring() {
   for (auto& c : clients_) c->ring = c->console;
 }
 
+void ConsoleShare::Note(std::string_view text) {
+  for (auto& c : clients_) {
+    if (c->console) c->notes += EncodeConsoleNote(text);
+  }
+}
+
 void ConsoleShare::Report(const std::string& text) const {
-  ReportOnStandardError("parleybox: node " + std::to_string(node_) + ": " + text + "\n");
+  Diagnostic("node " + std::to_string(node_) + ": " + text);
 }
 
 void ConsoleShare::Watch(int fd, bool watch) {
@@ -319,7 +329,9 @@ void ConsoleShare::SendFrames(const Console& console, int bells) {
     // While a frame is still going out the console skips frames; the next one it gets takes it
     // from what it last showed to what the screen is then, so it is never out of step.
     if (c.out.empty()) {
-      c.out = c.painter.Paint(console, c.columns, c.rows);
+      c.out = c.notes + c.painter.Paint(c.fit.Fit(console, c.rows > 0 ? c.rows : kScreenRows),
+                                        c.columns, c.rows);
+      c.notes.clear();
       int ring = std::min(bells, kMaxBellsPerFrame) + (c.ring ? kPageBells : 0);
       c.out.append(static_cast<std::size_t>(ring), '\a');
       c.ring = false;

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/display.hpp"
@@ -42,6 +43,8 @@ class ConsoleShare {
   void SetDescription(std::function<std::string()> describe) { describe_ = std::move(describe); }
   // Every attached console rings with its next frame.
   void Ring();
+  // A message for the sysops at the attached consoles, sent with the next frame.
+  void Note(std::string_view text);
 
   // Takes new connections, reads what the consoles sent, and lets go of those that hung up or
   // broke the protocol. Never blocks; true when it queued new keys.

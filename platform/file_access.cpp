@@ -56,8 +56,19 @@ InputFile::~InputFile() {
 }
 
 InputFile InputFile::Open(const std::string& path, int* error) {
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0 && error != nullptr) *error = errno;
+  // Non-blocking, so that a FIFO under the name cannot hold the open for good; and only a plain
+  // file is read, since a FIFO or a device could hold every read instead.
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) {
+    if (error != nullptr) *error = errno;
+    return InputFile();
+  }
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    if (error != nullptr) *error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    return InputFile();
+  }
   return InputFile(fd);
 }
 
@@ -80,10 +91,6 @@ bool InputFile::ReadExactlyAt(int64_t offset, char* buffer, std::size_t size) {
     done += static_cast<std::size_t>(n);
   }
   return true;
-}
-
-bool StandardErrorIsTerminal() {
-  return isatty(STDERR_FILENO) == 1;
 }
 
 }  // namespace platform

@@ -26,7 +26,8 @@ class InputFile {
   InputFile& operator=(const InputFile&) = delete;
   ~InputFile();
 
-  // Opens the file; on failure the result is not open and error holds errno.
+  // Opens a plain file without blocking; on failure (a FIFO, a device or a directory among them)
+  // the result is not open and error holds errno.
   static InputFile Open(const std::string& path, int* error = nullptr);
   bool IsOpen() const { return fd_ >= 0; }
   // Up to size bytes at the current position: the count, 0 at the end, -1 on a read error.
@@ -38,7 +39,5 @@ class InputFile {
   explicit InputFile(int fd) : fd_(fd) {}
   int fd_ = -1;
 };
-
-bool StandardErrorIsTerminal();
 
 }  // namespace platform

@@ -63,10 +63,18 @@ void LinuxClock::SleepUntil(int64_t deadlineMs) {
 }
 
 void LinuxClock::WaitForInput(std::optional<int64_t> deadlineMs) {
+  Wait(deadlineMs, true);
+}
+
+void LinuxClock::WaitForLine(int64_t deadlineMs) {
+  Wait(deadlineMs, false);
+}
+
+void LinuxClock::Wait(std::optional<int64_t> deadlineMs, bool localInput) {
   ShowScreen();
   std::optional<int64_t> until = deadlineMs;
   int keyFd = -1;
-  if (keyboard_ != nullptr) {
+  if (keyboard_ != nullptr && localInput) {
     if (keyboard_->HasQueuedKey()) return;
     if (auto esc = keyboard_->PendingDeadline()) until = until ? std::min(*until, *esc) : *esc;
     keyFd = keyboard_->PollFd();
@@ -81,14 +89,15 @@ void LinuxClock::WaitForInput(std::optional<int64_t> deadlineMs) {
   int wakeFd = InputWakeFd();
   fds.push_back({wakeFd, POLLIN, 0});
   if (keyFd >= 0) fds.push_back({keyFd, POLLIN, 0});
-  for (int fd : watched_) fds.push_back({fd, POLLIN, 0});
+  const std::size_t watchedCount = localInput ? watched_.size() : 0;
+  for (std::size_t i = 0; i < watchedCount; ++i) fds.push_back({watched_[i], POLLIN, 0});
   int r = poll(fds.data(), fds.size(), timeout);
   if (r <= 0) return;  // the deadline, or a signal: the caller looks at what changed
   if (fds[0].revents & POLLIN) DrainInputWake();
   // A hung-up terminal stays readable; the keyboard reads the end and stops watching it.
   if (keyFd >= 0 && (fds[1].revents & (POLLHUP | POLLERR | POLLNVAL))) keyboard_->KeyPressed();
   // A watched descriptor that was closed would end every wait at once.
-  for (std::size_t i = fds.size() - watched_.size(); i < fds.size(); ++i) {
+  for (std::size_t i = fds.size() - watchedCount; i < fds.size(); ++i) {
     if (fds[i].revents & POLLNVAL) UnwatchFd(fds[i].fd);
   }
 }

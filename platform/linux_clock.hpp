@@ -35,9 +35,13 @@ class LinuxClock final : public Clock {
   // Until a local key, a wake-up (NotifyInput, a signal), input on a watched descriptor, the
   // deadline, or the moment a pending ESC becomes a key, whichever is first.
   void WaitForInput(std::optional<int64_t> deadlineMs) override;
+  // The wake-ups alone (the line's receiver, signals): neither the terminal nor the watched
+  // descriptors, whose input waits for later.
+  void WaitForLine(int64_t deadlineMs) override;
 
  private:
   void ShowScreen();
+  void Wait(std::optional<int64_t> deadlineMs, bool localInput);
 
   Display* display_;
   Console* console_;

@@ -168,5 +168,31 @@ TEST_F(LinuxClockKeysTest, ClosedTerminalIsNoLongerWatched) {
   EXPECT_GE(clock_.MonotonicMs(), deadline);
 }
 
+TEST_F(LinuxClockKeysTest, KeysAndWatchedDescriptorsDoNotEndAWaitForTheLine) {
+  pty_.Type("ab");
+  EXPECT_EQ(keyboard_->ReadKey(), 'a');  // 'b' decoded and queued
+  pty_.Type("c");                        // and 'c' still in the terminal
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  clock_.WatchFd(fds[0]);
+  ASSERT_EQ(write(fds[1], "x", 1), 1);
+  int64_t deadline = clock_.MonotonicMs() + 30;
+  clock_.WaitForLine(deadline);
+  EXPECT_GE(clock_.MonotonicMs(), deadline) << "blocked to its deadline";
+  EXPECT_EQ(display_.flushes, 1);
+  // The line's receiver (or a signal) ends it.
+  std::thread waker([] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    NotifyInput();
+  });
+  clock_.WaitForLine(clock_.MonotonicMs() + 5000);
+  waker.join();
+  EXPECT_FALSE(Readable(InputWakeFd()));
+  EXPECT_EQ(keyboard_->ReadKey(), 'b');
+  clock_.UnwatchFd(fds[0]);
+  close(fds[0]);
+  close(fds[1]);
+}
+
 }  // namespace
 }  // namespace platform

@@ -1,4 +1,5 @@
-// The sysop's terminal: termios raw mode, the alternate screen, and SIGWINCH waking the wait.
+// The sysop's terminal: termios raw mode, the alternate screen, SIGWINCH waking the wait, and
+// job control (SIGTSTP gives the terminal back before the stop, SIGCONT takes it again).
 #include "platform/linux_terminal.hpp"
 
 #include <fcntl.h>
@@ -6,6 +7,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 
 #include "platform/fd_write.hpp"
@@ -44,7 +46,113 @@ class BlockTtou {
   sigset_t old_;
 };
 
+// What the job-control handlers need of the one open terminal. Handlers cannot reach the object,
+// so the descriptor and both sets of modes are kept here, the modes written before the
+// descriptor is published.
+struct JobControl {
+  std::atomic<int> fd{-1};
+  termios savedModes{};
+  termios rawModes{};
+  // The door holds the terminal (between Acquire and Release), and it is raw right now.
+  std::atomic<bool> held{false};
+  std::atomic<bool> raw{false};
+  std::atomic<bool> repaint{false};
+};
+JobControl gJob;
+
+bool InForeground(int fd) {
+  return tcgetpgrp(fd) == getpgrp();
+}
+
+// Everything below is async-signal-safe: write, tcsetattr, tcgetpgrp, sigaction, raise.
+void SetModesNow(int fd, const termios& modes) {
+  while (tcsetattr(fd, TCSANOW, &modes) != 0 && errno == EINTR) {
+  }
+}
+
+// Raw again, when the door holds the terminal and is in its foreground (a job continued in the
+// background waits for the foreground), and a full repaint at the next flush.
+void Retake() {
+  int fd = gJob.fd.load();
+  if (fd < 0 || !gJob.held.load() || !InForeground(fd)) return;
+  SetModesNow(fd, gJob.rawModes);
+  gJob.raw.store(true);
+  gJob.repaint.store(true);
+  NotifyInput();
+}
+
+void OnStop(int) {
+  int saved = errno;
+  int fd = gJob.fd.load();
+  if (fd >= 0 && gJob.raw.exchange(false)) {
+    [[maybe_unused]] ssize_t n = write(fd, kNormalPen.data(), kNormalPen.size());
+    SetModesNow(fd, gJob.savedModes);
+  }
+  // Stop as the default action would, and carry on here once continued.
+  struct sigaction stop = {}, ours = {};
+  stop.sa_handler = SIG_DFL;
+  sigemptyset(&stop.sa_mask);
+  sigaction(SIGTSTP, &stop, &ours);
+  sigset_t tstp, before;
+  sigemptyset(&tstp);
+  sigaddset(&tstp, SIGTSTP);
+  pthread_sigmask(SIG_UNBLOCK, &tstp, &before);
+  raise(SIGTSTP);
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  sigaction(SIGTSTP, &ours, nullptr);
+  Retake();
+  errno = saved;
+}
+
+// Also after a SIGSTOP, which cannot be caught, or when a shell put its own modes back.
+void OnContinue(int) {
+  int saved = errno;
+  Retake();
+  errno = saved;
+}
+
+void InstallJobControl(int fd, const termios& saved, const termios& raw) {
+  gJob.savedModes = saved;
+  gJob.rawModes = raw;
+  gJob.fd.store(fd);
+  struct sigaction sa = {};
+  sigemptyset(&sa.sa_mask);
+  // Changing the modes from the background would stop the door again.
+  sigaddset(&sa.sa_mask, SIGTTOU);
+  sigaddset(&sa.sa_mask, SIGCONT);
+  sa.sa_flags = SA_RESTART;
+  sa.sa_handler = OnStop;
+  sigaction(SIGTSTP, &sa, nullptr);
+  sa.sa_handler = OnContinue;
+  sigaction(SIGCONT, &sa, nullptr);
+}
+
+void RemoveJobControl() {
+  signal(SIGTSTP, SIG_DFL);
+  signal(SIGCONT, SIG_DFL);
+  gJob.fd.store(-1);
+  gJob.held.store(false);
+  gJob.raw.store(false);
+}
+
+termios RawModes(const termios& saved) {
+  termios raw = saved;
+  cfmakeraw(&raw);
+  // Reads return what is there; with O_NONBLOCK an empty read is EAGAIN, and 0 means hang-up.
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  return raw;
+}
+
 }  // namespace
+
+bool LinuxTerminal::TakeRepaint() {
+  return gJob.repaint.exchange(false);
+}
+
+bool LinuxTerminal::Held() const {
+  return acquired_ && gJob.raw.load();
+}
 
 std::unique_ptr<LinuxTerminal> LinuxTerminal::Open(const std::string& path) {
   int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
@@ -68,6 +176,8 @@ std::unique_ptr<LinuxTerminal> LinuxTerminal::Open(const std::string& path) {
   sigemptyset(&sa.sa_mask);
   sa.sa_flags = SA_RESTART;
   sigaction(SIGWINCH, &sa, nullptr);
+  InstallJobControl(fd, saved, RawModes(saved));
+  WatchSysopTerminal(fd);
   terminal->Acquire();
   return terminal;
 }
@@ -95,19 +205,18 @@ void LinuxTerminal::Acquire() {
     BlockTtou blocked;
     tcsetpgrp(fd_, getpgrp());
   }
-  termios raw = saved_;
-  cfmakeraw(&raw);
-  // Reads return what is there; with O_NONBLOCK an empty read is EAGAIN, and 0 means hang-up.
-  raw.c_cc[VMIN] = 1;
-  raw.c_cc[VTIME] = 0;
   // The door draws on the normal screen, so that its last screen (the exit screen, or why the
   // call ended) is still there for the sysop after it has gone.
-  SetModes(raw);
+  SetModes(RawModes(saved_));
   acquired_ = true;
+  gJob.raw.store(true);
+  gJob.held.store(true);
 }
 
 void LinuxTerminal::Release() {
   if (!acquired_) return;
+  gJob.held.store(false);
+  gJob.raw.store(false);
   Send(kNormalPen);
   SetModes(saved_);
   acquired_ = false;
@@ -117,6 +226,8 @@ void LinuxTerminal::Restore() {
   if (restored_) return;
   Release();
   signal(SIGWINCH, SIG_DFL);
+  RemoveJobControl();
+  WatchSysopTerminal(-1);
   restored_ = true;
 }
 

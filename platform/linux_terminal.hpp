@@ -1,5 +1,6 @@
 // The sysop's terminal (the controlling terminal): raw mode and the alternate screen for the run,
-// and the terminal's own modes given back whenever the door lets go of it.
+// and the terminal's own modes given back whenever the door lets go of it, a job-control stop
+// (SIGTSTP) included; SIGCONT takes it again and has the screen repainted.
 #pragma once
 
 #include <termios.h>
@@ -29,6 +30,11 @@ class LinuxTerminal {
   // alternate screen stays, so the shell starts below what the door last showed, as on the PC.
   void Release();
   bool Acquired() const { return acquired_; }
+  // Acquired and in raw mode now: false while a job-control stop has given the terminal back, or
+  // after a continue in the background, when nothing should be drawn on it.
+  bool Held() const;
+  // True once after a continue took the terminal again: the next frame redraws everything.
+  static bool TakeRepaint();
   // Gives the terminal back for good at the end of the run (modes, cursor, normal screen); safe
   // to call more than once.
   void Restore();

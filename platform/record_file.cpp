@@ -3,10 +3,12 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 
 namespace platform {
 
@@ -84,13 +86,64 @@ int RecordFile::OpenExisting(const std::string& name) {
   return Adopt(fd);
 }
 
-int RecordFile::CreateEmpty(const std::string& name) {
-  if (fd_ >= 0) Close();
-  // The file holds the chat password in the clear: owner only.
-  int fd = open(ResolvePath(name).c_str(),
-                O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0600);
+namespace {
+
+// Writes all the bytes at the start of the file, flushed to the disk.
+int WriteWhole(int fd, const char* bytes, std::size_t size) {
+  std::size_t done = 0;
+  while (done < size) {
+    ssize_t n = pwrite(fd, bytes + done, size - done, static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return IoErrorFromErrno(errno, kIoDiskWrite);
+    if (n == 0) return kIoDiskWrite;
+    done += static_cast<std::size_t>(n);
+  }
+  if (fsync(fd) != 0 && errno != EINVAL) return IoErrorFromErrno(errno, kIoDiskWrite);
+  return kIoOk;
+}
+
+// Moves the finished file to its name unless something is there already.
+int PlaceFile(const std::string& from, const std::string& to) {
+  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+    return kIoOk;
+  }
+  int error = errno;
+  if (error == EINVAL || error == ENOSYS) {
+    // A file system without the flag: a hard link refuses an existing name just the same.
+    if (link(from.c_str(), to.c_str()) == 0) return kIoOk;
+    error = errno;
+  }
+  if (error == EPERM || error == EOPNOTSUPP || error == ENOSYS) {
+    // Nor hard links (FAT): look, then rename.
+    struct stat st {};
+    if (lstat(to.c_str(), &st) == 0) return kIoAccessDenied;
+    if (rename(from.c_str(), to.c_str()) == 0) return kIoOk;
+    error = errno;
+  }
+  // Something holds the name (a read-only file, a directory, a link): it is not ours to replace.
+  if (error == EEXIST) return kIoAccessDenied;
+  return IoErrorFromErrno(error, kIoDiskWrite);
+}
+
+}  // namespace
+
+int RecordFile::CreateWhole(const std::string& name, const void* bytes, std::size_t size) {
+  const std::string path = ResolvePath(name);
+  std::string temporary = path + ".XXXXXX";
+  // O_EXCL under a fresh name: never through a link, never over another file. The file holds
+  // the chat password in the clear: owner only.
+  int fd = mkostemp(temporary.data(), O_CLOEXEC);
   if (fd < 0) return IoErrorFromErrno(errno, kIoDiskWrite);
-  return Adopt(fd);
+  int error = fchmod(fd, 0600) == 0 ? kIoOk : IoErrorFromErrno(errno, kIoDiskWrite);
+  if (error == kIoOk) error = WriteWhole(fd, static_cast<const char*>(bytes), size);
+  if (close(fd) != 0 && error == kIoOk && errno != EINTR) {
+    error = IoErrorFromErrno(errno, kIoDiskWrite);
+  }
+  if (error == kIoOk) error = PlaceFile(temporary, path);
+  // After a rename there is nothing left under the temporary name; after a link or a failure,
+  // this removes what was written.
+  unlink(temporary.c_str());
+  return error;
 }
 
 int RecordFile::Adopt(int fd) {

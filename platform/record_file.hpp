@@ -36,9 +36,12 @@ class RecordFile {
   // Opens the existing file, found without regard to case, for reading and writing; never
   // creates it.
   int OpenExisting(const std::string& name);
-  // Creates the file empty (mode 0600), over the entry that matches without regard to case, or
-  // under `name` as spelt when none does.
-  int CreateEmpty(const std::string& name);
+  // Creates the file (mode 0600) holding exactly these bytes, under `name` as spelt, or under the
+  // entry that matches without regard to case. The bytes are written under a temporary name in
+  // the same directory, flushed, and renamed into place, so the name only ever holds a whole
+  // file; nothing that is already there, a link (dangling or not) included, is replaced or
+  // followed: that is access denied. The file is not left open.
+  static int CreateWhole(const std::string& name, const void* bytes, std::size_t size);
   int Seek(int64_t offset);
   // Exactly `size` bytes at the position; a short file is a disk read error.
   int Read(void* buffer, std::size_t size);

@@ -12,23 +12,33 @@
 namespace platform {
 namespace {
 
-TEST(RuntimeDirectory, PathFromTheEnvironment) {
+TEST(RuntimeDirectory, NeverInADirectoryThatOthersShare) {
   struct Case {
     const char* xdg;
+    const char* runUser;  // empty: the system made none
+    const char* home;
     const char* path;
   } cases[] = {
-      {"/run/user/1000", "/run/user/1000/parleybox"},
-      {"/run/user/1000//", "/run/user/1000/parleybox"},
-      {"", "/tmp/parleybox-1000"},
-      {"relative/dir", "/tmp/parleybox-1000"},  // not valid as XDG_RUNTIME_DIR
+      {"/run/user/1000", "/run/user/1000", "/home/sysop", "/run/user/1000/parleybox"},
+      {"/run/user/1000//", "", "", "/run/user/1000/parleybox"},
+      {"", "/run/user/1000", "/home/sysop", "/run/user/1000/parleybox"},
+      {"", "", "/home/sysop/", "/home/sysop/.local/state/parleybox"},
+      {"relative/dir", "", "/home/sysop", "/home/sysop/.local/state/parleybox"},
+      {"", "", "relative", ""},
+      {"", "", "", ""},
   };
-  for (const Case& c : cases) EXPECT_EQ(RuntimeDirectoryPath(c.xdg, 1000), c.path) << c.xdg;
+  for (const Case& c : cases) {
+    EXPECT_EQ(RuntimeDirectoryPath(c.xdg, c.runUser, c.home), c.path) << c.xdg << "|" << c.home;
+  }
+  EXPECT_EQ(RuntimeDirectoryPath("/srv/bbs/run/"), "/srv/bbs/run") << "--runtime-dir wins";
+  EXPECT_NE(CheckPrivateDirectory("", getuid(), true), "");
   EXPECT_EQ(NodeSocketPath("/run/user/1000/parleybox", 3), "/run/user/1000/parleybox/node3.sock");
 }
 
 TEST(RuntimeDirectory, MissingIsCreatedPrivateOnlyWhenAsked) {
   test_support::TempWorkingDirectory temp;
-  const std::string dir = (temp.path() / "parleybox").string();
+  // Under a home, the directories above it may be missing too.
+  const std::string dir = (temp.path() / ".local/state/parleybox").string();
   EXPECT_NE(CheckPrivateDirectory(dir, getuid(), false), "");
   EXPECT_EQ(CheckPrivateDirectory(dir, getuid(), true), "");
   struct stat st {};

@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -66,6 +67,32 @@ int ConnectOne(const addrinfo& a, int64_t deadlineMs, int* error) {
     close(fd);
     return -1;
   }
+}
+
+// A Unix domain stream socket the BBS listens on. A local connect is made or refused at once.
+int ConnectUnix(const std::string& path, int* error) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  if (path.size() >= sizeof address.sun_path) {
+    *error = ENAMETOOLONG;
+    return -1;
+  }
+  path.copy(address.sun_path, path.size());
+  int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) {
+    *error = errno;
+    return -1;
+  }
+  int rc;
+  do {
+    rc = connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+  } while (rc != 0 && errno == EINTR);
+  if (rc != 0) {
+    *error = errno;
+    close(fd);
+    return -1;
+  }
+  return fd;
 }
 
 }  // namespace
@@ -142,6 +169,17 @@ std::optional<ConnectTarget> ParseConnectTarget(const std::string& text, std::st
 }
 
 std::unique_ptr<LineDevice> ConnectSocketLine(const std::string& text, std::string* error) {
+  if (IsUnixSocketPath(text)) {
+    int lastError = 0;
+    int fd = ConnectUnix(text, &lastError);
+    if (fd < 0) {
+      if (error) *error = Reason(lastError);
+      return nullptr;
+    }
+    auto device = std::make_unique<SocketLineDevice>(fd);
+    if (!device->Start(error)) return nullptr;
+    return device;
+  }
   std::optional<ConnectTarget> target = ParseConnectTarget(text, error);
   if (!target) return nullptr;
   addrinfo hints{};

@@ -1,6 +1,6 @@
 // The caller's line on a stream socket: one the BBS handed down (--socket, DOOR32.SYS), or a
-// connection the door makes to a port the BBS opened for it (--connect). Carrier is "the
-// connection is open": end of file, a reset, EPIPE or a hang-up mean the caller is gone.
+// connection the door makes to a port or Unix socket the BBS opened for it (--connect). Carrier is
+// "the connection is open": end of file, a reset, EPIPE or a hang-up mean the caller is gone.
 #pragma once
 
 #include <memory>
@@ -48,8 +48,14 @@ std::optional<ConnectTarget> ParseConnectTarget(const std::string& text, std::st
 // How long a connection to the BBS may take before the door gives up.
 inline constexpr int kConnectTimeoutMs = 10000;
 
-// Connects to the target and gives the connection as the caller's line; nothing, with the
-// reason, when no address of the target takes the connection in time.
+// A target with a '/' in it is the path of a Unix domain stream socket, never a host.
+inline bool IsUnixSocketPath(const std::string& target) {
+  return target.find('/') != std::string::npos;
+}
+
+// Connects to the target (a Unix socket path, or an address as above) and gives the connection as
+// the caller's line; nothing, with the reason, when no address of the target takes the connection
+// in time.
 std::unique_ptr<LineDevice> ConnectSocketLine(const std::string& target, std::string* error);
 
 }  // namespace platform

@@ -9,6 +9,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -84,6 +85,28 @@ struct Listener {
   }
 };
 
+// A BBS's connect-back socket at a path in a directory of its own.
+struct UnixListener : Listener {
+  std::string dir;
+  std::string path;
+  UnixListener() {
+    close(fd);
+    char pattern[] = "/tmp/pbUnixLineXXXXXX";
+    dir = mkdtemp(pattern);
+    path = dir + "/node1.sock";
+    fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un a{};
+    a.sun_family = AF_UNIX;
+    path.copy(a.sun_path, sizeof a.sun_path - 1);
+    bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    listen(fd, 4);
+  }
+  ~UnixListener() {
+    unlink(path.c_str());
+    rmdir(dir.c_str());
+  }
+};
+
 TEST(SocketLine, AnInheritedSocketCarriesTheCallUntilTheCallerHangsUp) {
   int sv[2];
   ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
@@ -156,16 +179,21 @@ TEST(SocketLine, AResetIsCarrierLoss) {
   EXPECT_TRUE(WaitUntil([&] { return !line->Carrier(); }));
 }
 
-TEST(SocketLine, ConnectsToThePortTheBbsOpened) {
+TEST(SocketLine, ConnectsToThePortOrSocketTheBbsOpened) {
   Listener listener;
-  for (std::string target :
-       {std::to_string(listener.port), "127.0.0.1:" + std::to_string(listener.port),
-        "localhost:" + std::to_string(listener.port)}) {
+  UnixListener unixListener;
+  const std::vector<std::pair<std::string, const Listener*>> targets = {
+      {std::to_string(listener.port), &listener},
+      {"127.0.0.1:" + std::to_string(listener.port), &listener},
+      {"localhost:" + std::to_string(listener.port), &listener},
+      {unixListener.path, &unixListener},
+  };
+  for (const auto& [target, bbs] : targets) {
     SCOPED_TRACE(target);
     std::string error;
     auto line = ConnectSocketLine(target, &error);
     ASSERT_TRUE(line) << error;
-    int peer = listener.Accept();
+    int peer = bbs->Accept();
     ASSERT_GE(peer, 0);
     Received got;
     line->StartReceiver(got.Sink());
@@ -197,6 +225,9 @@ TEST(SocketLine, RefusesWhatIsNoCallersLine) {
   }
   EXPECT_FALSE(ConnectSocketLine(std::to_string(closedPort), &error));
   EXPECT_EQ(error, "Connection refused");
+  UnixListener gone;
+  EXPECT_FALSE(ConnectSocketLine(gone.dir + "/no-such.sock", &error));
+  EXPECT_EQ(error, "No such file or directory") << "a path is never taken for a host";
   EXPECT_FALSE(ConnectSocketLine("[::1]:x", &error));
   EXPECT_EQ(error, "'x' is not a port number from 1 to 65535");
 }

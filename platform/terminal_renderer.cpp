@@ -8,6 +8,7 @@
 
 #include "platform/fd_write.hpp"
 #include "platform/linux_terminal.hpp"
+#include "platform/wakeup.hpp"
 
 namespace platform {
 
@@ -26,7 +27,14 @@ TerminalRenderer::TerminalRenderer(int fd, LinuxTerminal* terminal)
 
 void TerminalRenderer::Flush(Console& console) {
   int bells = console.TakeBells();
+  // The sysop's terminal went away in a remote call: the call goes on headless.
+  if (SysopTerminalGone()) gone_ = true;
   if (gone_ || suspended_) return;
+  if (terminal_ != nullptr) {
+    // Stopped and continued: the shell wrote over the screen meanwhile.
+    if (LinuxTerminal::TakeRepaint()) painter_.Invalidate();
+    if (!terminal_->Held()) return;
+  }
   winsize ws{};
   int columns = 0;
   int rows = 0;

@@ -19,7 +19,8 @@ class TerminalRenderer final : public Display {
   void Suspend() override;
   void Resume() override;
   void Invalidate() override { painter_.Invalidate(); }
-  bool Interactive() const override { return true; }
+  // False once the terminal has gone away, as for a door that runs headless.
+  bool Interactive() const override { return !gone_; }
 
   // True once the terminal has gone away; nothing is written after that.
   bool Gone() const { return gone_; }

@@ -68,9 +68,8 @@ void Utf8Decoder::Feed(uint8_t byte, std::string& out) {
       if (--need_ == 0) AppendCodePointAsCp437(cp_, out);
       return;
     }
-    // The sequence broke off: one stand-in for it, and this byte starts afresh.
+    // The sequence broke off: it is dropped, and this byte starts afresh.
     need_ = 0;
-    out += kNoCp437Form;
   }
   lower_ = 0x80;
   upper_ = 0xBF;
@@ -90,7 +89,7 @@ void Utf8Decoder::Feed(uint8_t byte, std::string& out) {
     if (byte == 0xF0) lower_ = 0x90;  // overlong below U+10000
     if (byte == 0xF4) upper_ = 0x8F;  // beyond U+10FFFF
   } else {
-    out += kNoCp437Form;  // a stray continuation byte, C0/C1 (always overlong), F5-FF
+    // A stray continuation byte, C0/C1 (always overlong), F5-FF: dropped.
   }
 }
 

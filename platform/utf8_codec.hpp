@@ -23,8 +23,9 @@ void AppendCp437AsUtf8(uint8_t byte, std::string& out);
 // stand for keys (ESC, backspace) and must not be typed as pictures.
 void AppendCodePointAsCp437(char32_t cp, std::string& out);
 
-// The receiving side alone: UTF-8 in, CP437 out. A broken, overlong or out-of-range sequence
-// gives one "?" and the byte that broke it is read afresh, so nothing after it is lost.
+// The receiving side alone: UTF-8 in, CP437 out. A broken, overlong or out-of-range sequence is
+// dropped, so that a stray byte is never a key (at the main menu "?" redraws the screen), and
+// the byte that broke it is read afresh, so nothing after it is lost.
 class Utf8Decoder {
  public:
   void Feed(uint8_t byte, std::string& out);

@@ -2,6 +2,7 @@
 #include "platform/wakeup.hpp"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -16,6 +17,17 @@ int gPipe[2] = {-1, -1};
 int gEndPipe[2] = {-1, -1};
 volatile sig_atomic_t gHangup = 0;
 volatile sig_atomic_t gTerminate = 0;
+volatile sig_atomic_t gSysopTerminalFd = -1;
+volatile sig_atomic_t gSysopTerminalGone = 0;
+
+// A hung-up terminal polls as hung up from the moment the kernel hangs it up, before it sends
+// the signals of the hang-up; poll(2) may be called from a signal handler.
+bool SysopTerminalHungUp() {
+  int fd = gSysopTerminalFd;
+  if (fd < 0) return false;
+  pollfd p{fd, POLLIN, 0};
+  return poll(&p, 1, 0) == 1 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+}
 
 void EnsurePipe() {
   if (gPipe[0] >= 0) return;
@@ -25,7 +37,15 @@ void EnsurePipe() {
 
 void OnSignal(int sig) {
   int saved = errno;
-  if (sig == SIGHUP) gHangup = 1;
+  if (sig == SIGHUP) {
+    // Closing the sysop's window can bring several SIGHUPs (the kernel's, the shell's): all of
+    // them belong to the terminal while it stays hung up.
+    if (SysopTerminalHungUp()) {
+      gSysopTerminalGone = 1;
+    } else {
+      gHangup = 1;
+    }
+  }
   if (sig == SIGTERM) gTerminate = 1;
   if (gPipe[1] >= 0) {
     char c = 1;
@@ -57,6 +77,13 @@ bool HangupReceived() {
 }
 bool TerminateReceived() {
   return gTerminate != 0;
+}
+
+void WatchSysopTerminal(int fd) {
+  gSysopTerminalFd = fd;
+}
+bool SysopTerminalGone() {
+  return gSysopTerminalGone != 0;
 }
 
 void NotifyInput() {

@@ -9,6 +9,12 @@ void InstallSignalHandlers();
 bool HangupReceived();
 bool TerminateReceived();
 
+// The sysop's terminal (-1 for none), so that its hang-up is told from the caller's: a SIGHUP
+// that comes while that terminal has hung up is the terminal going away, not the caller, and a
+// remote call goes on without it.
+void WatchSysopTerminal(int fd);
+bool SysopTerminalGone();
+
 // Wakes a WaitForInput that is blocked, from any thread or a signal handler.
 void NotifyInput();
 // The descriptor that WaitForInput polls for these wake-ups; read it empty with DrainInputWake.

@@ -3,6 +3,7 @@
 
 #include "app/app_flags.hpp"
 #include "app/settings_file.hpp"
+#include "doorkit/comms/caller_screen.hpp"
 #include "doorkit/comms/local_ansi_writer.hpp"
 #include "doorkit/comms/serial_port.hpp"
 #include "doorkit/comms/status_line.hpp"
@@ -16,6 +17,7 @@ void ResetDoorState() {
   doorkit::SetLineOpener(nullptr);
   doorkit::Session() = doorkit::DoorSession{};
   doorkit::LocalWriter().Reset();
+  doorkit::CallerView().Reset();
   doorkit::StatusLine() = doorkit::StatusLineState{};
   app::Flags() = app::AppFlags{};
   app::Settings() = app::ChatSettings{};

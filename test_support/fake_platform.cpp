@@ -53,6 +53,7 @@ std::optional<int64_t> FakePlatform::NextEventTime() const {
 }
 
 void FakePlatform::SleepUntil(int64_t deadlineMs) {
+  if (deadlineMs > nowMs_) idleReturns_ = 0;
   while (nowMs_ < deadlineMs) {
     auto next = NextEventTime();
     nowMs_ = next && *next < deadlineMs ? std::max(*next, nowMs_) : deadlineMs;
@@ -63,10 +64,24 @@ void FakePlatform::SleepUntil(int64_t deadlineMs) {
 
 void FakePlatform::WaitForInput(std::optional<int64_t> deadlineMs) {
   RunDueEvents();
-  if (KeyPressed()) return;
+  if (KeyPressed()) {
+    if (++idleReturns_ > 100000) throw FakeHang("a wait spins on a key that nobody reads");
+    return;
+  }
   auto next = NextEventTime();
   if (!next && !deadlineMs) throw FakeHang("the door waits for input that never comes");
   int64_t target = next && (!deadlineMs || *next < *deadlineMs) ? *next : *deadlineMs;
+  if (target > nowMs_) {
+    nowMs_ = target;
+    idleReturns_ = 0;
+  }
+  RunDueEvents();
+}
+
+void FakePlatform::WaitForLine(int64_t deadlineMs) {
+  RunDueEvents();
+  auto next = NextEventTime();
+  int64_t target = next && *next < deadlineMs ? *next : deadlineMs;
   if (target > nowMs_) nowMs_ = target;
   RunDueEvents();
 }
@@ -80,6 +95,7 @@ uint8_t FakePlatform::ReadKey() {
   if (keys_.front().atMs > nowMs_) SleepUntil(keys_.front().atMs);
   uint8_t b = keys_.front().byte;
   keys_.erase(keys_.begin());
+  idleReturns_ = 0;
   return b;
 }
 

@@ -38,7 +38,9 @@ class RecordingSpeaker final : public platform::Speaker {
   std::function<int64_t()> now_;
 };
 
-class FakePlatform final : public platform::Keyboard, public platform::Clock, public platform::System {
+class FakePlatform final : public platform::Keyboard,
+                           public platform::Clock,
+                           public platform::System {
  public:
   FakePlatform();
 
@@ -46,7 +48,10 @@ class FakePlatform final : public platform::Keyboard, public platform::Clock, pu
   platform::TimeOfDay Now() override;
   int64_t MonotonicMs() override { return nowMs_; }
   void SleepUntil(int64_t deadlineMs) override;
+  // Throws FakeHang when waits keep returning at once with nothing read and no time passing: a
+  // busy loop, which on the real clock would burn the CPU.
   void WaitForInput(std::optional<int64_t> deadlineMs) override;
+  void WaitForLine(int64_t deadlineMs) override;
   // The time of day at the start of the test; the wall clock then moves with the monotonic one.
   void SetTimeOfDay(int hour, int minute, int second);
   // A step of the wall clock alone (a time server, summer time).
@@ -93,6 +98,7 @@ class FakePlatform final : public platform::Keyboard, public platform::Clock, pu
   std::optional<int64_t> NextEventTime() const;
 
   int64_t nowMs_ = 0;
+  int idleReturns_ = 0;  // waits in a row that returned at once with no key read
   int64_t wallOffsetS_ = 0;
   int startSecondOfDay_ = 12 * 3600;
   std::vector<Key> keys_;

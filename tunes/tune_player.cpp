@@ -2,6 +2,7 @@
 #include "tunes/tune_player.hpp"
 
 #include "doorkit/comms/door_output.hpp"
+#include "doorkit/comms/key_input.hpp"
 #include "doorkit/local_console.hpp"
 #include "doorkit/local_speaker.hpp"
 #include "doorkit/session/door_session.hpp"
@@ -50,7 +51,8 @@ void PlayTune(int16_t song) {
         doorkit::LocalSound(a.value);
         break;
       case TuneActionKind::kWait:
-        doorkit::Delay(a.value);
+        // Keys wait for the prompt after the tune; a line that goes ends the call at once.
+        doorkit::DoorLineDelay(a.value);
         break;
       case TuneActionKind::kSilence:
         doorkit::LocalNoSound();

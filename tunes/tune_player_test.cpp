@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "doorkit/comms/serial_port.hpp"
 #include "doorkit/session/door_session.hpp"
 #include "platform/cp437.hpp"
 #include "test_support/door_fixture.hpp"
@@ -133,6 +134,18 @@ TEST_F(TunePlayerTest, KeysPressedDuringTheTuneWaitForThePrompt) {
   PlayTune(3);
   EXPECT_EQ(fake.MonotonicMs(), 8100);
   EXPECT_TRUE(fake.KeyPressed());
+}
+
+TEST_F(TunePlayerTest, AHangUpEndsTheTuneAndTheCallAtOnceWithNoKeyRead) {
+  StartRemote();
+  fake.TypeLocal("x", 500);
+  fake.At(700, [this] { line->Receive("k"); });
+  fake.At(2000, [this] { line->carrier = false; });
+  EXPECT_EQ(ExpectRunEnds([] { PlayTune(14); }), 0);
+  EXPECT_EQ(fake.MonotonicMs(), 2000) << "in the middle of a note, not at its end";
+  EXPECT_EQ(RowTrimmed(22), "Loss of Carrier Detected!  Returning to BBS!");
+  EXPECT_TRUE(fake.KeyPressed());
+  EXPECT_TRUE(doorkit::RxReady());
 }
 
 }  // namespace

@@ -15,6 +15,7 @@ struct ChatEntry {
   int16_t foreground = 7;
   int16_t background = 0;
   ScreenImage image{};
+  ScreenImage callerImage{};  // the caller's own screen, without the sysop's lines
 };
 
 // Each runs until the sysop's ESC, then clears both screens and repaints the image of entry.

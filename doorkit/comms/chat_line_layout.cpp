@@ -1,6 +1,7 @@
 // The line layout of a chat: both sides type into one running text, wrapped at column 80.
 #include <array>
 
+#include "doorkit/comms/chat_input_filter.hpp"
 #include "doorkit/comms/chat_layouts.hpp"
 #include "doorkit/comms/chat_mode.hpp"
 #include "doorkit/comms/door_output.hpp"
@@ -85,6 +86,7 @@ void RunLineLayout(const ChatEntry& entry) {
   DoorPrintLine("");
   auto& services = platform::Current();
   int64_t refreshed = SecondOf(entry.enteredMs);
+  ChatInputFilter fromCaller;
   for (;;) {
     ChatEndRunOnSignal();
     if (!LocalMode() && !CarrierPresent()) EndRun(0);
@@ -102,8 +104,11 @@ void RunLineLayout(const ChatEntry& entry) {
     }
     if (!LocalMode() && RxReady()) {
       took = true;
-      DoorSetColour(11, 0);
-      TypeByte(static_cast<uint8_t>(RxGet()));  // the caller's ESC is typed, not obeyed
+      // The caller's bytes are text and the chat's keys only, so they act on neither screen.
+      if (auto k = fromCaller.Take(static_cast<uint8_t>(RxGet()), services.clock->MonotonicMs())) {
+        DoorSetColour(11, 0);
+        TypeByte(*k);
+      }
     }
     if (!took) DoorWaitForInput(MonotonicAtSessionClock((refreshed + kRefreshSeconds + 1) * 1000));
   }
@@ -115,7 +120,7 @@ void RunLineLayout(const ChatEntry& entry) {
   services.clock->Delay(kEndedPauseMs);
   DoorSetColour(entry.foreground, entry.background);
   DoorClearScreen();
-  RepaintScreen(entry.image);
+  RepaintScreen(entry.image, entry.callerImage);
 }
 
 }  // namespace doorkit

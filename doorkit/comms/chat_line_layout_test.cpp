@@ -92,24 +92,35 @@ TEST_F(LineChatTest, BothSidesTypeIntoOneRunningText) {
   EXPECT_EQ(RowOf(s, 2), "Chat mode entered..........");
   EXPECT_EQ(RowOf(s, 4), "hi");
   EXPECT_EQ(RowOf(s, 5), "");  // the sysop's Enter leaves a blank line
-  // The caller's ESC is shown, not obeyed; a BS erases on both screens.
-  EXPECT_EQ(RowOf(s, 6),
-            "yo\x1b"
-            "a");
+  // The caller's ESC x is an escape sequence and dropped; a BS erases on both screens.
+  EXPECT_EQ(RowOf(s, 6), "ya");
   std::string sent = Sent();
-  EXPECT_NE(sent.find("yo\x1bx\b \bab\b \b"), std::string::npos);
+  EXPECT_NE(sent.find("yo\b \bab\b \b"), std::string::npos);
   EXPECT_NE(sent.find("Chat mode ended.........."), std::string::npos);
   EXPECT_FALSE(ChatActive());
 }
 
-TEST_F(LineChatTest, ACallersFormFeedClearsTheLocalWindow) {
+// A caller's form feed, escape sequences and control bytes act on neither screen: the text
+// around them runs on in the line, the same on both sides.
+TEST_F(LineChatTest, ACallersControlBytesActOnNeitherScreen) {
   fake.TypeLocal("before", 4000);
-  fake.At(4500, [this] { line->Receive("\fafter"); });
+  fake.At(4500, [this] {
+    line->Receive(
+        "\f\x1b[2J\x1b[31ma\x1b]0;t\x07\nf\tt\x02"
+        "er");
+  });
   LookAt(5000);
   fake.TypeLocal("\x1b", 6000);
   ChatMode();
-  EXPECT_EQ(RowOf(seen[5000], 1), "after");
-  EXPECT_EQ(RowOf(seen[5000], 2), "");
+  EXPECT_EQ(RowOf(seen[5000], 2), "Chat mode entered..........");
+  EXPECT_EQ(RowOf(seen[5000], 4), "beforeafter");
+#ifdef PARLEYBOX_HAVE_VTERM
+  std::string sent = Sent();
+  test_support::VtermScreen terminal;
+  terminal.Feed(sent.substr(0, sent.find("\r\nChat mode ended")));
+  EXPECT_EQ(test_support::CellDifferences(seen[5000], terminal, 1, 6), std::vector<std::string>{});
+  EXPECT_EQ(terminal.CursorRow(), seen[5000].WhereY());
+#endif
 }
 
 TEST_F(LineChatTest, TheStatusLineIsRefreshedOnceAMinute) {

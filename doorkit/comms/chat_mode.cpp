@@ -1,6 +1,7 @@
 // Chat mode's entry and exit: what is remembered, the choice of layout, and the hand-back.
 #include "doorkit/comms/chat_mode.hpp"
 
+#include "doorkit/comms/caller_screen.hpp"
 #include "doorkit/comms/chat_layouts.hpp"
 #include "doorkit/comms/door_output.hpp"
 #include "doorkit/comms/key_input.hpp"
@@ -50,7 +51,10 @@ void SetChatActive(bool active) {
 }
 
 void ChatEndRunOnSignal() {
-  if (platform::TerminateReceived() || (LocalMode() && platform::HangupReceived())) EndRun(0);
+  if (platform::TerminateReceived() ||
+      (LocalMode() && (platform::HangupReceived() || platform::SysopTerminalGone()))) {
+    EndRun(0);
+  }
 }
 
 bool ChatActive() {
@@ -67,6 +71,7 @@ void ChatMode() {
   entry.foreground = DoorForeground();
   entry.background = DoorBackground();
   SaveScreenBlock(1, 1, platform::kScreenColumns, platform::kScreenRows, entry.image.data());
+  entry.callerImage = CallerView().Cells();
   if (Session().ansiEnabled || DetectAnsi()) {
     AnsiForChat ansi;
     RunSplitLayout(entry);

@@ -3,6 +3,7 @@
 #include <array>
 #include <optional>
 
+#include "doorkit/comms/chat_input_filter.hpp"
 #include "doorkit/comms/chat_layouts.hpp"
 #include "doorkit/comms/chat_mode.hpp"
 #include "doorkit/comms/door_output.hpp"
@@ -150,6 +151,7 @@ void RunSplitLayout(const ChatEntry& entry) {
   Pane sysop{&kSysopShape, 1, kSysopShape.firstRow};
   Pane caller{&kCallerShape, 1, kCallerShape.firstRow};
   Side current = Side::kNone;
+  ChatInputFilter fromCaller;
   auto makeCurrent = [&current](Side side, const Pane& pane) {
     if (current == side) return;
     current = side;
@@ -165,11 +167,12 @@ void RunSplitLayout(const ChatEntry& entry) {
       if (k == kEsc) break;
       TypeIntoPane(sysop, k);
     } else if (!LocalMode() && RxReady()) {
-      // The caller's ESC is typed like any other byte: only the sysop ends a chat.
-      uint8_t k = TakeInput(false);
-      if (k == kFormFeed) continue;
+      // The caller's bytes are text and the pane's keys only: only the sysop ends a chat.
+      std::optional<uint8_t> k =
+          fromCaller.Take(TakeInput(false), platform::Current().clock->MonotonicMs());
+      if (!k) continue;
       makeCurrent(Side::kCaller, caller);
-      TypeIntoPane(caller, k);
+      TypeIntoPane(caller, *k);
     } else if (!LocalMode() && !CarrierPresent()) {
       TakeInput(false);  // a caller who hangs up while nobody types: ends the call now
     } else {
@@ -179,7 +182,7 @@ void RunSplitLayout(const ChatEntry& entry) {
   SetChatActive(false);
   DoorSetColour(entry.foreground, entry.background);
   DoorClearScreen();
-  RepaintScreen(entry.image);
+  RepaintScreen(entry.image, entry.callerImage);
 }
 
 }  // namespace doorkit

@@ -69,6 +69,25 @@ TEST_F(SplitChatTest, DividerTitleAndEachSideInItsPaneAndColour) {
 #endif
 }
 
+// Nothing a caller sends moves a cursor, recolours, clears or scrolls: the divider stays, the
+// text lands in the caller's pane in its colour, and both screens hold the same cells.
+TEST_F(SplitChatTest, ACallersControlBytesActOnNeitherScreen) {
+  StartRemote();
+  Chat("hi",
+       "a\x1b[2Jb\x1b[31mc\x1b]0;title\x07"
+       "d\ne\tf\x02g\f\x1b[1;1Hh");
+  EXPECT_EQ(RowOf(seen, 11).substr(RowOf(seen, 11).find('[')),
+            "[ Chat Mode ]" + std::string(35 * 1, '\xcd'));
+  EXPECT_EQ(RowOf(seen, 1), "hi");
+  EXPECT_EQ(RowOf(seen, 12), "abcdefgh");
+  EXPECT_EQ(RowOf(seen, 13), "");
+  EXPECT_EQ(seen.AttrAt(3, 12), 0x0B);
+#ifdef PARLEYBOX_HAVE_VTERM
+  EXPECT_EQ(test_support::CellDifferences(seen, terminal, 1, 21), std::vector<std::string>{});
+  EXPECT_EQ(terminal.CursorRow(), seen.CursorRow());
+#endif
+}
+
 struct WrapCase {
   const char* name;
   std::string typed;
@@ -148,16 +167,16 @@ TEST_F(SplitChatTest, EnteringTheDividerOrRow22ScrollsThePane) {
 #endif
 }
 
-TEST_F(SplitChatTest, TheCallersEscIsShownAndOtherHotKeysWorkButF10IsIgnored) {
+TEST_F(SplitChatTest, TheCallersEscapeSequenceIsDroppedAndOtherHotKeysWorkButF10IsIgnored) {
   StartRemote();
   Session().timeLimit = 60;
   fake.PressExtended(platform::scan::kF10);
   fake.PressExtended(platform::scan::kF6);
   fake.TypeLocal("b", 2000);
   // Straight after the hot keys the caller types: those bytes are the caller's, in its pane.
-  Chat("", "\x1bx");
+  Chat("", "\x1b[2Jx");
   EXPECT_EQ(RowOf(seen, 1), "b");
-  EXPECT_EQ(RowOf(seen, 12), "\x1bx");
+  EXPECT_EQ(RowOf(seen, 12), "x");
   EXPECT_EQ(Session().timeLimit, 55);
   EXPECT_FALSE(fake.KeyPressed());  // the chat ran to the sysop's ESC
   EXPECT_FALSE(ChatActive());

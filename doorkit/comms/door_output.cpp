@@ -1,6 +1,7 @@
 // Dual output: every text to the local screen first, then to the caller.
 #include "doorkit/comms/door_output.hpp"
 
+#include "doorkit/comms/caller_screen.hpp"
 #include "doorkit/comms/local_ansi_writer.hpp"
 #include "doorkit/comms/serial_port.hpp"
 #include "doorkit/comms/status_line.hpp"
@@ -16,6 +17,7 @@ constexpr const char* kBackgroundCode[8] = {";40", ";44", ";42", ";46", ";41", "
 }  // namespace
 
 void RemoteSendText(std::string_view text) {
+  CallerView().Follow(text);
   TxPutText(text);
 }
 

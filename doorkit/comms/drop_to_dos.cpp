@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "doorkit/comms/caller_screen.hpp"
 #include "doorkit/comms/door_output.hpp"
 #include "doorkit/comms/screen_image.hpp"
 #include "platform/services.hpp"
@@ -51,6 +52,7 @@ void DropToDos() {
   int16_t background = DoorBackground();
   ScreenImage image{};
   SaveScreenBlock(1, 1, platform::kScreenColumns, platform::kScreenRows, image.data());
+  ScreenImage callerImage = CallerView().Cells();
 
   DoorSetColour(14, 0);
   DoorPrintLine("");
@@ -75,7 +77,7 @@ void DropToDos() {
   console.GotoXY(column, row);
   DoorSetColour(foreground, background);
   DoorClearScreen();
-  RepaintScreen(image);
+  RepaintScreen(image, callerImage);
   DoorSetColour(foreground, background);
   DoorPrint(" \b");
   DoorGotoXY(static_cast<int16_t>(column), static_cast<int16_t>(row));

@@ -25,6 +25,8 @@ constexpr std::string_view kTimeExpired = "Sorry, your time has expired!";
 constexpr int kIdlePeriodSeconds = 60;
 constexpr int kIdlePeriodsAllowed = 3;
 constexpr uint8_t kEsc = 0x1B;
+// A cursor-position report is a dozen bytes; what still comes after this long is not part of it.
+constexpr int64_t kAnswerDrainMs = 2000;
 
 void ShowLocalScreen() {
   auto& p = platform::Current();
@@ -44,9 +46,13 @@ void ShowLocalScreen() {
 }
 
 // A SIGTERM ends the run at once and quietly; so does a hang-up of the sysop's terminal in a
-// local call. On a remote call the serial driver reports SIGHUP as carrier loss.
+// local call, whose caller is gone with it. On a remote call the serial driver reports a SIGHUP
+// as carrier loss, and the sysop's terminal going away leaves the call running headless.
 void EndRunOnSignal() {
-  if (platform::TerminateReceived() || (LocalMode() && platform::HangupReceived())) EndRun(0);
+  if (platform::TerminateReceived() ||
+      (LocalMode() && (platform::HangupReceived() || platform::SysopTerminalGone()))) {
+    EndRun(0);
+  }
 }
 
 int64_t SessionSecond() {
@@ -69,30 +75,73 @@ void DoorWaitForInput(std::optional<int64_t> deadlineMs) {
   platform::Current().clock->WaitForInput(deadlineMs);
 }
 
+WaitWatchdog::WaitWatchdog() : idleStart_(SessionSecond()) {
+  DrawStatusLine(false);
+}
+
+void WaitWatchdog::Check() {
+  EndRunOnSignal();
+  int64_t now = SessionSecond();
+  if (now - idleStart_ > kIdlePeriodSeconds) {
+    DrawStatusLine(false);
+    idleStart_ = now;
+    if (++idlePeriods_ == kIdlePeriodsAllowed) EndCall(kKeyboardExpired, true);
+  }
+  if (MinutesLeft() < 1) EndCall(kTimeExpired, true);
+}
+
+void WaitWatchdog::CheckLine() {
+  if (!LocalMode() && !CarrierPresent()) EndCall(kCarrierLost, false);
+}
+
+int64_t WaitWatchdog::NextChangeMs() const {
+  // Nothing can change before the idle period ends or the minutes used go up.
+  return MonotonicAtSessionClock(
+      std::min((idleStart_ + kIdlePeriodSeconds + 1) * 1000, NextMinuteChangeMs()));
+}
+
+void WaitWatchdog::Delay(uint16_t ms) {
+  platform::Clock* clock = platform::Current().clock;
+  const int64_t end = clock->MonotonicMs() + ms;
+  for (;;) {
+    Check();
+    CheckLine();
+    if (clock->MonotonicMs() >= end) return;
+    clock->SleepUntil(std::min(end, NextChangeMs()));
+  }
+}
+
+void DoorLineDelay(uint16_t ms) {
+  platform::Clock* clock = platform::Current().clock;
+  const int64_t end = clock->MonotonicMs() + ms;
+  for (;;) {
+    EndRunOnSignal();
+    WaitWatchdog::CheckLine();
+    const int64_t now = clock->MonotonicMs();
+    if (now >= end) return;
+    // The line's wait overshoots its deadline a little, and the notes would drift by that much
+    // each; its last millisecond is a sleep to the absolute deadline.
+    if (end - now > 1) {
+      clock->WaitForLine(end - 1);
+    } else {
+      clock->SleepUntil(end);
+    }
+  }
+}
+
 uint8_t DoorGetKey() {
   auto* keyboard = platform::Current().keyboard;
   for (;;) {
-    int64_t idleStart = SessionSecond();
-    DrawStatusLine(false);
-    int idlePeriods = 0;
-    if (!LocalMode() && !CarrierPresent()) EndCall(kCarrierLost, false);
+    WaitWatchdog watchdog;
+    WaitWatchdog::CheckLine();
     for (;;) {
-      EndRunOnSignal();
-      int64_t now = SessionSecond();
-      if (now - idleStart > kIdlePeriodSeconds) {
-        DrawStatusLine(false);
-        idleStart = now;
-        if (++idlePeriods == kIdlePeriodsAllowed) EndCall(kKeyboardExpired, true);
-      }
-      if (MinutesLeft() < 1) EndCall(kTimeExpired, true);
+      watchdog.Check();
       if (keyboard->KeyPressed()) break;
       if (!LocalMode() && RxReady()) return static_cast<uint8_t>(RxGet());
       // A line that goes while the caller sits at a prompt ends the call as soon as it shows:
       // waiting out the idle limit would keep the BBS's node busy for nobody.
-      if (!LocalMode() && !CarrierPresent()) EndCall(kCarrierLost, false);
-      // Nothing can change before the idle period ends or the minutes used go up.
-      int64_t wakeAt = std::min((idleStart + kIdlePeriodSeconds + 1) * 1000, NextMinuteChangeMs());
-      DoorWaitForInput(MonotonicAtSessionClock(wakeAt));
+      WaitWatchdog::CheckLine();
+      DoorWaitForInput(watchdog.NextChangeMs());
     }
     uint8_t k = SysopKey();
     if (k != 0) return k;
@@ -100,9 +149,11 @@ uint8_t DoorGetKey() {
 }
 
 bool DoorKeyWaiting() {
-  // A dropped line or a request to stop counts as waiting input, so that a prompt animating
-  // between looks for a key hands over to DoorGetKey, which ends the call.
+  // A dropped line, a local caller's terminal gone or a request to stop counts as waiting input,
+  // so that a prompt animating between looks for a key hands over to DoorGetKey, which ends the
+  // call.
   if (platform::TerminateReceived()) return true;
+  if (LocalMode() && (platform::HangupReceived() || platform::SysopTerminalGone())) return true;
   if (!LocalMode() && (RxReady() || !CarrierPresent())) return true;
   return platform::Current().keyboard->KeyPressed();
 }
@@ -145,7 +196,9 @@ int RemoteReadTimed(uint16_t seconds) {
     }
     int64_t nowMs = clock->MonotonicMs();
     int64_t wakeAt = std::max(MsAtFullTick(FullTicks(nowMs) + ticksLeft), nowMs + 1);
-    DoorWaitForInput(wakeAt);
+    // The line alone: a sysop's key pending meanwhile waits for after this read, and would
+    // otherwise end every wait at once.
+    clock->WaitForLine(wakeAt);
   }
 }
 
@@ -157,7 +210,11 @@ bool DetectAnsi() {
   DoorPrint(query);
   int first = RemoteReadTimed(Session().baudRate < 2400 ? 6 : 3);
   if (first != kEsc) return false;
-  while (CarrierPresent() && RemoteReadTimed(1) != -1) {
+  // The rest of the answer, until a second passes without a byte; a caller who keeps sending
+  // cannot hold the door here past the drain's own deadline.
+  auto* clock = platform::Current().clock;
+  const int64_t drainEnd = clock->MonotonicMs() + kAnswerDrainMs;
+  while (CarrierPresent() && clock->MonotonicMs() < drainEnd && RemoteReadTimed(1) != -1) {
   }
   return true;
 }

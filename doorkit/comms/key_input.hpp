@@ -21,4 +21,31 @@ bool DetectAnsi();
 // monotonic deadline; for loops of their own that poll for either side's input.
 void DoorWaitForInput(std::optional<int64_t> deadlineMs);
 
+// The watchdog of one wait, as DoorGetKey runs it: idle periods of 60 seconds (the status line
+// redrawn after each, the call ended after the third), the time limit, SIGTERM and the carrier.
+// A prompt that waits in a loop of its own (an animation) runs one for the whole wait, so a
+// caller who walks away is ended there with the same messages at the same moments.
+class WaitWatchdog {
+ public:
+  // Starts the first idle period and redraws the status line.
+  WaitWatchdog();
+  // Ends the call when SIGTERM asks, the third idle period is over or the time is used up.
+  void Check();
+  // Ends the call with the carrier message when a remote caller's line is gone.
+  static void CheckLine();
+  // The monotonic moment before which Check can change nothing.
+  int64_t NextChangeMs() const;
+  // A pause of an animation, with both checks at its start and whenever the watchdog is due.
+  // Keys are not read: they wait for the prompt's look between cycles.
+  void Delay(uint16_t ms);
+
+ private:
+  int64_t idleStart_;  // the session clock's second
+  int idlePeriods_ = 0;
+};
+
+// A delay that nothing the caller types shortens (a tune's note), but that ends the call at once
+// when the line goes (the carrier message) or SIGTERM asks. Keys are left for later.
+void DoorLineDelay(uint16_t ms);
+
 }  // namespace doorkit

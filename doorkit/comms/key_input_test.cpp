@@ -284,6 +284,22 @@ TEST_F(KeyInputTest, DetectAnsi) {
   }
 }
 
+TEST_F(KeyInputTest, DetectAnsiBlocksWithTheSysopsKeyPendingAndEndsItsDrain) {
+  StartRemote(2400);
+  fake.PressExtended(platform::scan::kF9);
+  // A wait that a pending local key ends at once would spin here (the fake throws FakeHang).
+  EXPECT_FALSE(DetectAnsi());
+  EXPECT_EQ(fake.MonotonicMs(), AfterTickChanges(0, 54));
+  EXPECT_TRUE(fake.KeyPressed()) << "the sysop's key waits for after the probe";
+
+  // A caller who answers, then sends a byte every half second for five minutes.
+  const int64_t answerAt = fake.MonotonicMs() + 100;
+  fake.At(answerAt, [this] { line->Receive("\x1b[1;1R"); });
+  for (int i = 1; i <= 600; ++i) fake.At(answerAt + 500 * i, [this] { line->Receive("x"); });
+  EXPECT_TRUE(DetectAnsi());
+  EXPECT_LE(fake.MonotonicMs() - answerAt, 3000);
+}
+
 TEST_F(KeyInputTest, DetectAnsiIsTrueLocallyAndItsQueryErasesFourCellsOnTheLocalScreen) {
   EXPECT_TRUE(DetectAnsi());
   EXPECT_EQ(fake.MonotonicMs(), 0);

@@ -4,6 +4,8 @@
 #include <algorithm>
 
 #include "doorkit/comms/door_output.hpp"
+#include "doorkit/comms/local_ansi_writer.hpp"
+#include "doorkit/comms/serial_port.hpp"
 #include "doorkit/session/door_session.hpp"
 #include "platform/services.hpp"
 
@@ -23,6 +25,23 @@ bool OnScreen(int left, int top, int right, int bottom) {
 
 int Offset(int column, int row) {
   return (row - 1) * kRowBytes + (column - 1) * 2;
+}
+
+// One row of an image as the repaint sends it: colour sequences only where the attribute changes
+// from the last one sent to that side.
+Text RowText(const ScreenImage& image, int row, bool ansi, uint8_t& lastSent) {
+  int columns = row == kRepaintRows ? kLastRowColumns : platform::kScreenColumns;
+  Text out;
+  for (int column = 1; column <= columns; ++column) {
+    uint8_t ch = image[Offset(column, row)];
+    uint8_t attr = image[Offset(column, row) + 1];
+    if (ansi && attr != lastSent) {
+      out += AnsiColourCode(attr);
+      lastSent = attr;
+    }
+    out += static_cast<char>(ch);
+  }
+  return out;
 }
 
 }  // namespace
@@ -46,24 +65,15 @@ void RestoreScreenBlock(int16_t left, int16_t top, int16_t right, int16_t bottom
   }
 }
 
-void RepaintScreen(const ScreenImage& image) {
+void RepaintScreen(const ScreenImage& local, const ScreenImage& caller) {
   bool ansi = Session().ansiEnabled;
   // A VT100-family terminal leaves its cursor where it was on a clear; both must start home.
   if (ansi) DoorGotoXY(1, 1);
-  uint8_t lastSent = 0;
+  uint8_t lastLocal = 0;
+  uint8_t lastCaller = 0;
   for (int row = 1; row <= kRepaintRows; ++row) {
-    int columns = row == kRepaintRows ? kLastRowColumns : platform::kScreenColumns;
-    Text out;
-    for (int column = 1; column <= columns; ++column) {
-      uint8_t ch = image[Offset(column, row)];
-      uint8_t attr = image[Offset(column, row) + 1];
-      if (ansi && attr != lastSent) {
-        out += AnsiColourCode(attr);
-        lastSent = attr;
-      }
-      out += static_cast<char>(ch);
-    }
-    DoorPrint(out);
+    LocalWriter().Write(RowText(local, row, ansi, lastLocal));
+    if (!LocalMode()) RemoteSendText(RowText(caller, row, ansi, lastCaller));
   }
 }
 

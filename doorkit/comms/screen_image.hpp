@@ -17,7 +17,8 @@ using ScreenImage = platform::ScreenCells;
 void SaveScreenBlock(int16_t left, int16_t top, int16_t right, int16_t bottom, uint8_t* buffer);
 void RestoreScreenBlock(int16_t left, int16_t top, int16_t right, int16_t bottom,
                         const uint8_t* buffer);
-// Sends rows 1-23 of the image to both sides (row 23 up to column 78), just after a clear.
-void RepaintScreen(const ScreenImage& image);
+// Sends rows 1-23 of the images (row 23 up to column 78), just after a clear: the local one to
+// the local screen, the caller's own (CallerView) to the caller.
+void RepaintScreen(const ScreenImage& local, const ScreenImage& caller);
 
 }  // namespace doorkit

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "doorkit/comms/caller_screen.hpp"
 #include "doorkit/comms/door_output.hpp"
 #include "doorkit/session/door_session.hpp"
 #include "test_support/door_fixture.hpp"
@@ -10,6 +11,11 @@
 
 namespace doorkit {
 namespace {
+
+std::string Trimmed(std::string s) {
+  s.erase(s.find_last_not_of(' ') + 1);
+  return s;
+}
 
 class ScreenImageTest : public test_support::DoorTest {
  protected:
@@ -36,7 +42,7 @@ class ScreenImageTest : public test_support::DoorTest {
   std::string Repaint(const ScreenImage& image) {
     DoorClearScreen();
     Sent();
-    RepaintScreen(image);
+    RepaintScreen(image, image);
     return Sent();
   }
 };
@@ -142,6 +148,34 @@ TEST_F(ScreenImageTest, TheCallersTerminalShowsTheImageAfterAClear) {
   expected.MutableCells() = image;
   EXPECT_EQ(test_support::CellDifferences(fake.console, terminal, 1, 22),
             std::vector<std::string>{});
+  EXPECT_EQ(test_support::CellDifferences(expected, terminal, 1, 22), std::vector<std::string>{});
+}
+
+// Lines written for the sysop alone are on the local screen only, before the repaint and after.
+TEST_F(ScreenImageTest, EachSideIsRepaintedFromItsOwnScreen) {
+  StartRemote();
+  test_support::VtermScreen terminal;
+  DoorGotoXY(1, 1);
+  DoorPrintLine("Both see this");
+  LocalConsoleWrite("Sysop, Press F10 to Chat");
+  DoorGotoXY(1, 3);
+  DoorSetColour(14, 1);
+  DoorPrint("and this");
+  terminal.Feed(Sent());
+  ScreenImage local{};
+  SaveScreenBlock(1, 1, 80, 25, local.data());
+  ScreenImage caller = CallerView().Cells();
+  EXPECT_EQ(test_support::CellDifferences(CallerView().Screen(), terminal, 1, 22),
+            std::vector<std::string>{});
+  DoorClearScreen();
+  RepaintScreen(local, caller);
+  terminal.Feed(Sent());
+  EXPECT_EQ(RowTrimmed(2), "Sysop, Press F10 to Chat");
+  EXPECT_EQ(Trimmed(terminal.Row(2)), "");
+  EXPECT_EQ(Trimmed(terminal.Row(1)), "Both see this");
+  EXPECT_EQ(Trimmed(terminal.Row(3)), "and this");
+  platform::Console expected;
+  expected.MutableCells() = caller;
   EXPECT_EQ(test_support::CellDifferences(expected, terminal, 1, 22), std::vector<std::string>{});
 }
 #endif

@@ -19,6 +19,24 @@ std::optional<int> WholeNumber(std::string_view text, int low, int high) {
   return value;
 }
 
+// An argument as an error shows it: control bytes as \xNN, so that the message stays one line
+// and nothing in it acts on the terminal.
+std::string Shown(std::string_view text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  for (char c : text) {
+    auto b = static_cast<unsigned char>(c);
+    if (b < 0x20 || b == 0x7F) {
+      out += "\\x";
+      out += kHex[b >> 4];
+      out += kHex[b & 15];
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
 // A "-" followed by a number is a negative IRQ, not an option.
 bool LooksLikeOption(std::string_view arg) {
   if (arg.size() < 2 || arg[0] != '-') return false;
@@ -72,7 +90,8 @@ class Parser {
     auto value = Value(name, arg);
     if (!value) return;
     auto number = WholeNumber(*value, 1, kTuneCount);
-    if (!number) return Fail(name + ": the tune is a number from 1 to 26, not '" + *value + "'");
+    if (!number)
+      return Fail(name + ": the tune is a number from 1 to 26, not '" + Shown(*value) + "'");
     cl_.tuneNumber = *number;
   }
 
@@ -120,6 +139,10 @@ class Parser {
       if (value.empty())
         return Fail("--notify needs a program, as in --notify=/usr/local/bin/page-me");
       cl_.notifyProgram = value;
+    } else if (name == "--runtime-dir") {
+      if (value.empty())
+        return Fail("--runtime-dir needs a directory, as in --runtime-dir=/run/parleybox");
+      cl_.runtimeDir = value;
     } else if (name == "--tunes") {
       noValue();
       SetMode(ProgramMode::Tunes, name);
@@ -139,7 +162,8 @@ class Parser {
         node = args_[++i_];
       if (node) {
         cl_.attachNode = WholeNumber(*node, 0, 65535);
-        if (!cl_.attachNode) return Fail("--attach: the node is a number, not '" + *node + "'");
+        if (!cl_.attachNode)
+          return Fail("--attach: the node is a number, not '" + Shown(*node) + "'");
       }
     } else if (name.starts_with("--web")) {
       WebOption(name, arg);
@@ -150,7 +174,7 @@ class Parser {
       noValue();
       SetMode(ProgramMode::Version, name);
     } else {
-      Fail("unknown option '" + arg + "'");
+      Fail("unknown option '" + Shown(arg) + "'");
     }
   }
 
@@ -178,7 +202,7 @@ class Parser {
     if (cl_.mode == ProgramMode::Run) return;  // start-up reports a missing configuration
     if (cl_.mode != ProgramMode::Help && cl_.mode != ProgramMode::Version &&
         !cl_.positional.empty()) {
-      Fail(modeName_ + " takes no configuration file ('" + cl_.positional[0] + "')");
+      Fail(modeName_ + " takes no configuration file ('" + Shown(cl_.positional[0]) + "')");
     }
   }
 
@@ -222,12 +246,15 @@ std::string UsageText() {
          "  --com1=DEVICE ... --com4=DEVICE   the device for COM1-COM4 (default /dev/ttyS0-3)\n"
          "  --stdio                  the caller is on standard input and output\n"
          "  --socket=FD              the caller is on the inherited socket FD\n"
-         "  --connect=[HOST:]PORT    connect to the caller's line at PORT\n"
+         "  --connect=[HOST:]PORT|PATH  connect to the caller's line at PORT, or at the Unix\n"
+         "                           socket PATH (anything with a '/')\n"
          "  --telnet                 speak telnet on a socket line\n"
          "  --utf8                   the caller's terminal speaks UTF-8, not CP437\n"
          "  --local-console=none     run without the sysop's screen\n"
          "  --speaker=auto|pcspkr|alsa|none   where the paging tunes play\n"
          "  --notify=PROGRAM         run PROGRAM when a caller pages the sysop\n"
+         "  --runtime-dir=DIR        where the console is offered to --attach (also an\n"
+         "                           option of --attach and --web)\n"
          "  --web-url=BASE           the web console's address, for PROGRAM's PARLEYBOX_URL\n"
          "\n"
          "Options of the web console (ADDR defaults to 127.0.0.1):\n"

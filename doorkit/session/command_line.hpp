@@ -28,6 +28,9 @@ struct CommandLine {
   SpeakerChoice speaker = SpeakerChoice::Auto;
   std::string notifyProgram;
 
+  // --runtime-dir=DIR: where the consoles are offered and looked for; empty for the default.
+  std::string runtimeDir;
+
   int tuneNumber = 0;   // --tune, --tune-wav
   std::string wavFile;  // --tune-wav
   std::optional<int> attachNode;

@@ -79,6 +79,7 @@ TEST(CommandLine, MistakesAreErrorsNeverTheConfiguration) {
       {"--attach", "x2"},
       {"--tunes", "--version"},
       {"--tunes", "door.cfg"},
+      {"door.cfg", "--x\n\x1b[2J"},  // shown escaped, not as a second line or a control
   };
   for (const auto& args : mistakes) {
     SCOPED_TRACE(args.back());
@@ -88,6 +89,21 @@ TEST(CommandLine, MistakesAreErrorsNeverTheConfiguration) {
   }
   EXPECT_EQ(ParseCommandLine(std::vector<std::string>{"--bogus", "door.cfg"}).error,
             "unknown option '--bogus'");
+  EXPECT_EQ(ParseCommandLine(std::vector<std::string>{"--x\n\x1b"}).error,
+            "unknown option '--x\\x0a\\x1b'");
+}
+
+TEST(CommandLine, RuntimeDirectoryOnARunAndOnAttach) {
+  CommandLine run =
+      ParseCommandLine(std::vector<std::string>{"door.cfg", "--runtime-dir=/srv/bbs/run"});
+  EXPECT_EQ(run.error, "");
+  EXPECT_EQ(run.runtimeDir, "/srv/bbs/run");
+  CommandLine attach =
+      ParseCommandLine(std::vector<std::string>{"--attach", "3", "--runtime-dir=/srv/bbs/run"});
+  EXPECT_EQ(attach.error, "");
+  EXPECT_EQ(attach.attachNode, 3);
+  EXPECT_EQ(attach.runtimeDir, "/srv/bbs/run");
+  EXPECT_NE(ParseCommandLine(std::vector<std::string>{"--attach", "--runtime-dir="}).error, "");
 }
 
 TEST(CommandLine, WebConsoleAndTheDoorsLinkToIt) {

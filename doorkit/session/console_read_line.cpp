@@ -14,7 +14,10 @@ namespace {
 uint8_t WaitForLocalKey() {
   platform::Services& p = platform::Current();
   while (!p.keyboard->KeyPressed()) {
-    if (platform::HangupReceived() || platform::TerminateReceived()) EndRun(0);
+    if (platform::HangupReceived() || platform::TerminateReceived() ||
+        platform::SysopTerminalGone()) {
+      EndRun(0);
+    }
     if (p.display != nullptr) p.display->Flush(*p.console);
     p.clock->WaitForInput(std::nullopt);
   }

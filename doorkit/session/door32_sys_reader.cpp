@@ -9,9 +9,6 @@ namespace {
 
 constexpr int16_t kCommLocal = 0;
 constexpr int16_t kCommSocket = 2;
-// A caller on a line whose rate the BBS gives as 0 is still remote: a rate of 0 would make the
-// call local, and nothing would reach the caller.
-constexpr int32_t kUnstatedRate = 115200;
 
 }  // namespace
 
@@ -29,7 +26,7 @@ void ReadDoor32Sys() {
       s.baudRate = 0;
     } else {
       in.ReadNumber(s.baudRate);  // 3
-      if (!in.Failed() && s.baudRate <= 0) s.baudRate = kUnstatedRate;
+      if (!in.Failed() && s.baudRate <= 0) s.baudRate = UnstatedLineRate(s);
     }
     in.SkipLines(2);                 // 4-5: the BBS software, the caller's record number
     in.ReadLine(s.userName);         // 6

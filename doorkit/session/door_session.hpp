@@ -58,4 +58,10 @@ inline bool LocalMode() {
   return Session().baudRate == 0;
 }
 
+// The rate of a remote line whose drop file gives it none: the locked rate, else 115200. A rate
+// of 0 would make the call local, and nothing would reach the caller.
+inline int32_t UnstatedLineRate(const DoorSession& s) {
+  return s.lockedPortRate > 0 ? s.lockedPortRate : 115200;
+}
+
 }  // namespace doorkit

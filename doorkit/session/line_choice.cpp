@@ -5,6 +5,7 @@
 #include "doorkit/session/door_session.hpp"
 #include "doorkit/session/line_kind.hpp"
 #include "doorkit/session/startup_messages.hpp"
+#include "platform/enter_codec.hpp"
 #include "platform/stdio_line_device.hpp"
 #include "platform/telnet_codec.hpp"
 #include "platform/tty_line_device.hpp"
@@ -42,7 +43,9 @@ std::unique_ptr<platform::LineDevice> OpenChosen(const ChosenLine& line, const C
     return nullptr;
   }
   // Telnet is the wire's protocol and UTF-8 the text inside it, so telnet sits on the device.
-  if (options.telnet) device = platform::TelnetLine(std::move(device));
+  // Every line takes a client's CR LF or CR NUL as one Enter; telnet does that itself.
+  device = options.telnet ? platform::TelnetLine(std::move(device))
+                          : platform::EnterLine(std::move(device));
   if (options.utf8) device = platform::Utf8Line(std::move(device));
   return device;
 }
@@ -59,6 +62,10 @@ void OpenCallerLine(const CommandLine& commandLine, bool localLogon) {
   const ChosenLine line = ChooseCallerLine(commandLine, Session(), localLogon, &problem);
   if (!problem.empty()) StartupError(problem);
   if (line.kind == LineKind::kNone) return;  // a local call, or a drop file that names no line
+  // A line option (or DOOR32.SYS) names a line whatever port and rate the drop file gives: hosts
+  // write "COM0:" or rate 0 for a caller on standard input or a socket, who is still remote.
+  DoorSession& s = Session();
+  if (line.kind != LineKind::kCom && s.baudRate <= 0) s.baudRate = UnstatedLineRate(s);
 
   auto reason = std::make_shared<std::string>();
   const CommandLine options = commandLine;

@@ -2,7 +2,7 @@
 #include "doorkit/session/startup_messages.hpp"
 
 #include "doorkit/end_of_run.hpp"
-#include "platform/error_report.hpp"
+#include "platform/diagnostics.hpp"
 #include "platform/file_access.hpp"
 #include "platform/services.hpp"
 
@@ -14,11 +14,8 @@ void StartupError(std::string_view message) {
   p.console->Write(message);
   p.console->Write("\r\n");
   if (p.display != nullptr) p.display->Flush(*p.console);
-  // When the sysop's screen is that same terminal the message is already on it.
-  bool shownOnTerminal =
-      p.display != nullptr && p.display->Interactive() && platform::StandardErrorIsTerminal();
-  if (!shownOnTerminal)
-    platform::ReportOnStandardError("parleybox: " + Cp437ToUtf8(message) + "\n");
+  // Also where a door started headless by a BBS tells its sysop why it stopped.
+  platform::Diagnostic(Cp437ToUtf8(message), platform::LocalCopy::kOnTheLocalScreen);
   EndRun(0);
 }
 

@@ -64,26 +64,40 @@ TEST_F(StartupTest, TheLineFollowsTheOptions) {
     std::vector<std::string> options;
     bool localLogon;
     std::vector<std::string> opened;
+    int32_t baudRate;
+    std::string lockedRate = "0";
   };
   const std::vector<Case> cases = {
-      {"COM1", "COM1:", {}, false, {"/dev/ttyS0"}},
-      {"a device named for the port", "COM3:", {"--com3=/dev/ttyUSB0"}, false, {"/dev/ttyUSB0"}},
+      {"COM1", "COM1:", {}, false, {"/dev/ttyS0"}, 2400},
+      {"a device named for the port",
+       "COM3:",
+       {"--com3=/dev/ttyUSB0"},
+       false,
+       {"/dev/ttyUSB0"},
+       2400},
       {"another port's device does not apply",
        "COM3:",
        {"--com1=/dev/ttyUSB0"},
        false,
-       {"/dev/ttyS2"}},
-      {"no port in the drop file", "COM0:", {}, false, {}},
-      {"stdio replaces the drop file's port", "COM2:", {"--stdio"}, false, {"stdio"}},
-      {"stdio even when the drop file names none", "COM0:", {"--stdio"}, false, {"stdio"}},
-      {"a local logon opens nothing", "COM1:", {"--stdio"}, true, {}},
+       {"/dev/ttyS2"},
+       2400},
+      {"no port in the drop file is a local call", "COM0:", {}, false, {}, 0},
+      {"stdio replaces the drop file's port", "COM2:", {"--stdio"}, false, {"stdio"}, 2400},
+      {"with a line option port 0 is that line, at 115200",
+       "COM0:",
+       {"--stdio"},
+       false,
+       {"stdio"},
+       115200},
+      {"or at the locked rate", "COM0:STDIO", {"--stdio"}, false, {"stdio"}, 38400, "38400"},
+      {"a local logon opens nothing", "COM1:", {"--stdio"}, true, {}, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     openedDevices.clear();
     DoorKitShutdown();
     test_support::ResetDoorState();
-    std::vector<std::string> args = {Door(c.com, "2400")};
+    std::vector<std::string> args = {Door(c.com, "2400", c.lockedRate)};
     if (c.localLogon) {
       args.push_back("/L");
       fake.TypeLocal("Sysop\r");
@@ -92,6 +106,7 @@ TEST_F(StartupTest, TheLineFollowsTheOptions) {
     EXPECT_EQ(Start(Args(args)), "");
     EXPECT_EQ(openedDevices, c.opened);
     EXPECT_EQ(Port().open, !c.opened.empty());
+    EXPECT_EQ(Session().baudRate, c.baudRate);
   }
 }
 

@@ -12,7 +12,7 @@ int RunWeb(const CommandLine& commandLine) {
   settings.tokenFile = commandLine.webTokenFile;
   settings.certFile = commandLine.webCert;
   settings.keyFile = commandLine.webKey;
-  settings.runtimeDirectory = platform::RuntimeDirectoryPath();
+  settings.runtimeDirectory = platform::RuntimeDirectoryPath(commandLine.runtimeDir);
   return platform::web::RunWebConsole(settings);
 }
 

@@ -19,6 +19,7 @@
 #include <cstring>
 #include <deque>
 
+#include "platform/console_note.hpp"
 #include "platform/console_share_protocol.hpp"
 #include "platform/error_report.hpp"
 #include "platform/peer_credentials.hpp"
@@ -171,7 +172,13 @@ class NodeBridge::Link : public std::enable_shared_from_this<Link> {
     socket_.async_read_some(asio::buffer(buffer_), [this, self](error_code ec, std::size_t n) {
       if (stopped_) return;
       if (ec) return End();
-      screen_.Feed(std::string_view(buffer_.data(), n));
+      std::string frame;
+      std::vector<std::string> notes;
+      notes_.Feed(std::string_view(buffer_.data(), n), &frame, &notes);
+      screen_.Feed(frame);
+      for (const std::string& note : notes) {
+        for (Listener* l : std::vector(bridge_.listeners_)) l->Noted(node_, note);
+      }
       uint32_t rows = screen_.TakeChangedRows();
       std::array<int, 3> cursor = {screen_.CursorX(), screen_.CursorY(),
                                    screen_.CursorVisible() ? 1 : 0};
@@ -270,6 +277,7 @@ class NodeBridge::Link : public std::enable_shared_from_this<Link> {
   std::string pending_;
   std::string sending_;
   std::string infoLine_;
+  ConsoleNoteReader notes_;
   ScreenFrameReader screen_;
   std::array<int, 3> cursor_{};
   NodeStatus status_;

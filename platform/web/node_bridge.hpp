@@ -29,6 +29,8 @@ class NodeBridge {
     virtual void ScreenChanged(int node, uint32_t rows) = 0;
     // The node's screen rang (a page rings too, once its description says so).
     virtual void Rang(int node) = 0;
+    // The door sent its sysop a message (a diagnostic), beside the screen.
+    virtual void Noted(int node, const std::string& text) = 0;
   };
 
   NodeBridge(boost::asio::io_context& io, std::string directory);

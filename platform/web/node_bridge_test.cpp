@@ -27,9 +27,13 @@ class Recorder : public NodeBridge::Listener {
   void NodesChanged() override { ++nodesChanged; }
   void ScreenChanged(int node, uint32_t) override { screens.push_back(node); }
   void Rang(int node) override { rings.push_back(node); }
+  void Noted(int node, const std::string& text) override {
+    notes.push_back(std::to_string(node) + ": " + text);
+  }
   int nodesChanged = 0;
   std::vector<int> screens;
   std::vector<int> rings;
+  std::vector<std::string> notes;
 };
 
 class NodeBridgeTest : public testing::Test {
@@ -83,6 +87,15 @@ TEST_F(NodeBridgeTest, FindsTheNodesAndShowsTheirScreens) {
   }));
   EXPECT_EQ(bridge.Screen(1)->At(1, 1), (ScreenCell{U'Q', 0x1E}));
   EXPECT_NE(std::find(recorder.screens.begin(), recorder.screens.end(), 1), recorder.screens.end());
+
+  // The door's messages for its sysop come beside the screen, never on it.
+  first->Note("the notify program could not start");
+  console.Write(std::string_view("!"));
+  ASSERT_TRUE(RunUntil([&] { return !recorder.notes.empty(); }));
+  EXPECT_EQ(recorder.notes, std::vector<std::string>{"1: the notify program could not start"});
+  ASSERT_TRUE(RunUntil([&] { return bridge.Screen(1)->At(12, 1).glyph == U'!'; }));
+  EXPECT_EQ(bridge.Screen(1)->At(13, 1).glyph, U' ');
+  EXPECT_EQ(bridge.Screen(1)->At(1, 2).glyph, U' ');
 
   // A door that starts later is found without asking.
   auto second = Door(7, "Ada\t0\tidle");

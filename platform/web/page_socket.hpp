@@ -9,6 +9,7 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/web/browser_keys.hpp"
@@ -79,6 +80,10 @@ class PageSocket : public std::enable_shared_from_this<PageSocket<Stream>>,
     if (rings_.size() < kMaxRings) rings_.push_back(node);
     Flush();
   }
+  void Noted(int node, const std::string& text) override {
+    if (notes_.size() < kMaxRings) notes_.emplace_back(node, text);
+    Flush();
+  }
 
  private:
   void Read() {
@@ -133,6 +138,15 @@ class PageSocket : public std::enable_shared_from_this<PageSocket<Stream>>,
       add(rings + "]");
       rings_.clear();
     }
+    if (!notes_.empty()) {
+      std::string notes = "\"notes\":[";
+      for (std::size_t i = 0; i < notes_.size(); ++i) {
+        notes += std::string(i > 0 ? "," : "") + "{\"node\":" + std::to_string(notes_[i].first) +
+                 ",\"text\":" + JsonString(notes_[i].second) + "}";
+      }
+      add(notes + "]");
+      notes_.clear();
+    }
     const ScreenFrameReader* screen = node_ >= 0 ? server_.Bridge().Screen(node_) : nullptr;
     if (screen != nullptr && (rows_ != 0 || cursorDirty_)) {
       std::string part = "\"screen\":{\"node\":" + std::to_string(node_) + ",\"rows\":[";
@@ -179,6 +193,7 @@ class PageSocket : public std::enable_shared_from_this<PageSocket<Stream>>,
   bool cursorDirty_ = false;
   bool nodesDirty_ = false;
   std::vector<int> rings_;
+  std::vector<std::pair<int, std::string>> notes_;
   bool writing_ = false;
   bool closed_ = false;
   bool joined_ = false;

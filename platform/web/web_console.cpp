@@ -59,6 +59,10 @@ int RunWebConsole(const WebConsoleSettings& settings) {
     return 1;
   }
 
+  if (settings.runtimeDirectory.empty()) {
+    Say("no runtime directory to find the doors in: give --runtime-dir=DIR");
+    return 2;
+  }
   signal(SIGPIPE, SIG_IGN);
   boost::asio::io_context io;
   NodeBridge bridge(io, settings.runtimeDirectory);

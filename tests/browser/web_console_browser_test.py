@@ -354,7 +354,9 @@ def run(args):
         door.types("\r")
         door.wait_for("Quit to")
 
-        web, printed, base = start_web(args.parleybox, env, ["--web=127.0.0.1:0"])
+        # The doors' directory as --runtime-dir names it: the one the door found by itself.
+        web, printed, base = start_web(args.parleybox, env, [
+            "--web=127.0.0.1:0", "--runtime-dir=" + os.path.join(workdir, "parleybox")])
         token_file = os.path.join(workdir, "cfg", "parleybox", "web-token")
         check(oct(os.stat(token_file).st_mode & 0o777) == "0o600",
               "the token file is made with mode 0600")

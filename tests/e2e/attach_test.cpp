@@ -31,8 +31,10 @@ std::string QuietSettings() {
 }
 
 // A headless door on the caller's standard input and output, its console offered in the rig's
-// directory, for an ANSI caller on node 1.
-void StartHeadlessDoor(DoorRig& rig, std::vector<std::string> extra = {}) {
+// directory unless env says otherwise, for an ANSI caller on node 1.
+void StartHeadlessDoor(DoorRig& rig, std::vector<std::string> extra = {},
+                       std::vector<std::pair<std::string, std::string>> env = {},
+                       StandardError standardError = StandardError::kFile) {
   rig.WriteConfig("GAP");
   rig.WriteDoorSys("Grace Hopper", 10, true);
   rig.WriteFile("PrlyBox.Dat", QuietSettings());
@@ -41,7 +43,8 @@ void StartHeadlessDoor(DoorRig& rig, std::vector<std::string> extra = {}) {
   rig.Start({.sysopTerminal = false,
              .line = CallerLine::kStdio,
              .args = args,
-             .env = {{"XDG_RUNTIME_DIR", rig.Dir()}}});
+             .env = env.empty() ? decltype(env){{"XDG_RUNTIME_DIR", rig.Dir()}} : env,
+             .standardError = standardError});
   // The prompt's letters change case as it animates.
   ASSERT_TRUE(rig.WaitUntil([&] {
     for (int y = 1; y <= 25; ++y) {
@@ -203,6 +206,48 @@ TEST(Attach, AnotherUserIsRefused) {
   EXPECT_EQ(rig.WaitForExit(), 0) << rig.Describe();
 }
 
+// The console is offered where no other user can make the directory first: a name in /tmp that
+// someone else holds changes nothing. --runtime-dir names the place for a door and for --attach.
+TEST(Attach, NoOtherUserCanTakeTheConsoleAway) {
+  const std::string planted = "/tmp/parleybox-" + std::to_string(getuid());
+  // Planted only when nobody holds the name, and as another user only where root can.
+  bool plantedHere = mkdir(planted.c_str(), 0700) == 0;
+  if (plantedHere && geteuid() == 0) {
+    EXPECT_EQ(chown(planted.c_str(), 65534, 65534), 0);
+  }
+
+  DoorRig rig;
+  const std::string home = rig.Dir() + "/home";
+  ASSERT_EQ(mkdir(home.c_str(), 0700), 0);
+  StartHeadlessDoor(rig, {}, {{"XDG_RUNTIME_DIR", ""}, {"HOME", home}});
+  const std::string runUser = "/run/user/" + std::to_string(getuid());
+  struct stat st {};
+  const std::string expected =
+      stat(runUser.c_str(), &st) == 0 ? runUser + "/parleybox" : home + "/.local/state/parleybox";
+  ASSERT_EQ(lstat((expected + "/node1.sock").c_str(), &st), 0) << rig.stderrText();
+  EXPECT_EQ(rig.stderrText().find("not offered"), std::string::npos) << rig.stderrText();
+  {
+    AttachConsole console({"--attach", "1", "--runtime-dir=" + expected}, "");
+    EXPECT_TRUE(console.WaitFor(rig, "Quit to")) << console.screen.Dump();
+    console.Types("\x1d");
+    EXPECT_EQ(console.WaitForExit(rig), 0);
+  }
+  rig.CallerTypes("Q");
+  EXPECT_EQ(rig.WaitForExit(), 0) << rig.Describe();
+  if (plantedHere) rmdir(planted.c_str());
+
+  DoorRig service;
+  const std::string chosen = service.Dir() + "/run/parleybox";
+  StartHeadlessDoor(service, {"--runtime-dir=" + chosen});
+  ASSERT_EQ(lstat((chosen + "/node1.sock").c_str(), &st), 0) << service.stderrText();
+  AttachConsole console({"--attach", "1", "--runtime-dir=" + chosen}, "");
+  EXPECT_TRUE(console.WaitFor(service, "Quit to")) << console.screen.Dump();
+  console.Types("\x1d");
+  EXPECT_EQ(console.WaitForExit(service), 0);
+  service.CallerTypes("Q");
+  EXPECT_EQ(service.WaitForExit(), 0) << service.Describe();
+}
+
 TEST(Attach, NotifyProgramGetsTheReasonUnchangedAndNothingElseRuns) {
   DoorRig rig;
   rig.WriteFile("notify.sh",
@@ -221,6 +266,74 @@ TEST(Attach, NotifyProgramGetsTheReasonUnchangedAndNothingElseRuns) {
   for (const char* name : {"a", "b", "c", "d", "e", "f"}) {
     EXPECT_FALSE(std::filesystem::exists(rig.Dir() + "/" + name)) << name;
   }
+  rig.CallerTypes(" ");
+  ASSERT_TRUE(rig.WaitForCaller("Quit to")) << rig.Describe();
+  rig.CallerTypes("Q");
+  EXPECT_EQ(rig.WaitForExit(), 0) << rig.Describe();
+}
+
+// A BBS that starts the door on the caller's pty gives it that pty as standard error too: the
+// door's messages then go to the system log and the attached consoles, never to the caller.
+TEST(Attach, AMissingNotifyProgramIsToldToTheConsolesAndNeverOnTheCallersLine) {
+  DoorRig rig;
+  StartHeadlessDoor(rig, {"--notify=" + rig.Dir() + "/no-such-program"}, {},
+                    StandardError::kCallerLine);
+  AttachConsole console({"--attach", "1"}, rig.Dir());
+  ASSERT_TRUE(console.WaitFor(rig, "Quit to")) << console.screen.Dump();
+  CallerPages(rig, "Printer on fire");
+  ASSERT_TRUE(
+      console.WaitUntil(rig, [&] { return console.bytes.find("--notify: ") != std::string::npos; }))
+      << "the console's title tells of it\n"
+      << console.bytes;
+  EXPECT_NE(console.screen.Row(26).find("--notify: "), std::string::npos) << console.screen.Dump();
+  EXPECT_EQ(rig.callerBytes.find("parleybox"), std::string::npos) << rig.Describe();
+  EXPECT_EQ(rig.callerBytes.find("no-such-program"), std::string::npos) << rig.Describe();
+  console.Types("\x1d");
+  EXPECT_EQ(console.WaitForExit(rig), 0);
+  rig.CallerTypes(" ");
+  ASSERT_TRUE(rig.WaitForCaller("Quit to")) << rig.Describe();
+  rig.CallerTypes("Q");
+  EXPECT_EQ(rig.WaitForExit(), 0) << rig.Describe();
+  EXPECT_EQ(rig.callerBytes.find("parleybox"), std::string::npos) << rig.Describe();
+}
+
+// On the usual 80 x 24 terminal the window scrolls and both status rows stay; the node list
+// shows a chat as one.
+TEST(Attach, An80By24TerminalShowsBothStatusRowsAndTheListShowsAChat) {
+  DoorRig rig;
+  StartHeadlessDoor(rig);
+  AttachConsole console({"--attach", "1"}, rig.Dir(), 24);
+  ASSERT_TRUE(console.WaitFor(rig, "Quit to")) << console.screen.Dump();
+  ASSERT_TRUE(console.WaitUntil(rig, [&] {
+    return console.screen.Row(23).find("Grace Hopper") != std::string::npos &&
+           console.screen.Row(24).find("Security Level") != std::string::npos;
+  })) << console.screen.Dump();
+  EXPECT_NE(console.screen.Row(24).find("Time Left"), std::string::npos) << console.screen.Dump();
+  // Smaller still: the status rows stay at the foot, and the title says what is cut.
+  AttachConsole small({"--attach", "1"}, rig.Dir(), 20);
+  ASSERT_TRUE(small.WaitUntil(rig, [&] {
+    return small.screen.Row(19).find("Grace Hopper") != std::string::npos &&
+           small.screen.Row(20).find("Security Level") != std::string::npos;
+  })) << small.screen.Dump();
+  EXPECT_NE(small.bytes.find("80x20, smaller than 80x24: 18 of the window's 23 rows show"),
+            std::string::npos)
+      << small.bytes;
+  small.Types("\x1d");
+  EXPECT_EQ(small.WaitForExit(rig), 0);
+
+  CallerPages(rig, "Are you there?");
+  console.PressesF(10);
+  ASSERT_TRUE(rig.WaitForCaller("[ Chat Mode ]")) << rig.Describe();
+  ASSERT_TRUE(console.WaitFor(rig, "[ Chat Mode ]")) << console.screen.Dump();
+  AttachConsole list({"--attach"}, rig.Dir());
+  EXPECT_EQ(list.WaitForExit(rig), 0);
+  EXPECT_TRUE(list.screen.Contains("CHATTING")) << list.screen.Dump();
+  EXPECT_FALSE(list.screen.Contains("PAGING")) << list.screen.Dump();
+  console.Types("\x1b");
+  ASSERT_TRUE(rig.WaitUntil([&] { return !rig.caller.Contains("[ Chat Mode ]"); }))
+      << rig.Describe();
+  console.Types("\x1d");
+  EXPECT_EQ(console.WaitForExit(rig), 0);
   rig.CallerTypes(" ");
   ASSERT_TRUE(rig.WaitForCaller("Quit to")) << rig.Describe();
   rig.CallerTypes("Q");

@@ -1,6 +1,7 @@
 // Calls that end before the exit screen: the line dropping while a screen is being drawn, the
 // sysop's F9, and a configuration the door cannot start with.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 
@@ -105,6 +106,34 @@ INSTANTIATE_TEST_SUITE_P(
                       ConfigCase{"DropFileMissing", "WWIV\r\n.\r\nRig BBS\r\nRig Sysop\r\n0\r\n",
                                  "CHAIN.TXT not found!"_cp}),
     CaseName);
+
+// A FIFO where a file is expected would hold an open (or every read) for good, keeping the node
+// busy: it is a file that cannot be opened.
+TEST_F(Scenario, AFifoInAFilesPlaceCannotBeOpened) {
+  struct Case {
+    const char* fifo;
+    std::string_view message;
+  } cases[] = {
+      {"door.cfg", "■ ERROR: Unable to open file 'door.cfg'!"_cp},
+      {"DOOR.SYS", "DOOR.SYS!"},
+  };
+  for (const Case& c : cases) {
+    DoorRig fifoRig;
+    fifoRig.WriteConfig("GAP");
+    fifoRig.WriteDoorSys("Ada Lovelace", 10, true);
+    const std::string path = fifoRig.Dir() + "/" + c.fifo;
+    ASSERT_EQ(unlink(path.c_str()), 0);
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    fifoRig.Start({.line = CallerLine::kCom1, .args = {"door.cfg", "--speaker=none"}});
+    EXPECT_EQ(fifoRig.WaitForExit(kLongWait), 0) << c.fifo << fifoRig.Describe();
+    EXPECT_TRUE(fifoRig.sysop.Contains(c.message)) << c.fifo << fifoRig.Describe();
+    if (std::string_view(c.fifo) == "DOOR.SYS") {
+      EXPECT_TRUE(fifoRig.sysop.Contains("■ ERROR opening file:  "_cp)) << fifoRig.Describe();
+    }
+    EXPECT_EQ(fifoRig.ReadFile("PrlyBox.Dat"), "");
+  }
+  settingsFileExpected = false;
+}
 
 }  // namespace
 }  // namespace e2e

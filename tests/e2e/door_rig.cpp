@@ -9,6 +9,7 @@
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -168,6 +169,19 @@ int DoorRig::ListenPort() {
   return ntohs(a.sin_port);
 }
 
+std::string DoorRig::ListenPath() {
+  const std::string path = dir_ + "/node1.sock";
+  sockaddr_un a{};
+  a.sun_family = AF_UNIX;
+  if (listenFd_ >= 0 || path.size() >= sizeof a.sun_path) throw std::runtime_error("listen path");
+  path.copy(a.sun_path, path.size());
+  listenFd_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (listenFd_ < 0 || bind(listenFd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+      listen(listenFd_, 1) != 0)
+    throw std::runtime_error("listen path");
+  return path;
+}
+
 void DoorRig::Start(const DoorOptions& options) {
   int consoleSlave = -1;
   if (options.sysopTerminal) {
@@ -183,7 +197,7 @@ void DoorRig::Start(const DoorOptions& options) {
     lineMaster_ = sv[0];
     lineSlave_ = sv[1];
   } else if (options.line == CallerLine::kConnect) {
-    ListenPort();
+    if (listenFd_ < 0) ListenPort();
   } else if (options.line != CallerLine::kNone) {
     if (openpty(&lineMaster_, &lineSlave_, nullptr, nullptr, nullptr) != 0)
       throw std::runtime_error("openpty line");
@@ -215,7 +229,17 @@ void DoorRig::Start(const DoorOptions& options) {
       dup2(lineSlave_, 0);
       dup2(lineSlave_, 1);
     }
-    dup2(err, 2);
+    switch (options.standardError) {
+      case StandardError::kFile:
+        dup2(err, 2);
+        break;
+      case StandardError::kCallerLine:
+        dup2(lineSlave_, 2);
+        break;
+      case StandardError::kSysopTerminal:
+        dup2(consoleSlave, 2);
+        break;
+    }
     int firstToClose = 3;
     if (options.line == CallerLine::kSocket) {
       dup2(lineSlave_, kDoorSocketFd);  // inherited: dup2 clears close-on-exec
@@ -228,6 +252,23 @@ void DoorRig::Start(const DoorOptions& options) {
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
+    if (options.jobControl && options.sysopTerminal) {
+      pid_t job = fork();
+      if (job == 0) {
+        // The job's own group, in the terminal's foreground before the door looks at it.
+        setpgid(0, 0);
+        signal(SIGTTOU, SIG_IGN);
+        tcsetpgrp(STDIN_FILENO, getpid());
+        signal(SIGTTOU, SIG_DFL);
+        execv(argv[0], argv.data());
+        _exit(127);
+      }
+      // The "shell": waits for its job and passes on how it ended.
+      int status = 0;
+      while (job > 0 && waitpid(job, &status, 0) < 0 && errno == EINTR) {
+      }
+      _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+    }
     execv(argv[0], argv.data());
     _exit(127);
   }
@@ -280,6 +321,28 @@ void DoorRig::HangUp() {
 
 void DoorRig::SendSignal(int sig) {
   if (pid_ > 0 && exitCode_ < 0) kill(pid_, sig);
+}
+
+void DoorRig::CloseSysopTerminal() {
+  // Closing the master hangs up the terminal for everyone who holds it, the rig's copy too.
+  for (int* fd : {&consoleMaster_, &consoleSlave_}) {
+    if (*fd >= 0) close(*fd);
+    *fd = -1;
+  }
+}
+
+void DoorRig::SignalJob(int sig) {
+  pid_t group = consoleMaster_ >= 0 ? tcgetpgrp(consoleMaster_) : -1;
+  if (group > 0) kill(-group, sig);
+}
+
+bool DoorRig::JobStopped() const {
+  pid_t group = consoleMaster_ >= 0 ? tcgetpgrp(consoleMaster_) : -1;
+  std::ifstream in("/proc/" + std::to_string(group) + "/stat");
+  std::string stat((std::istreambuf_iterator<char>(in)), {});
+  // pid (comm) state ...: the state follows the last ')'.
+  std::size_t close = stat.rfind(')');
+  return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'T';
 }
 
 void DoorRig::Pump(int timeoutMs) {
@@ -386,6 +449,12 @@ std::string DoorRig::FirstDifference(int fromRow, int toRow) const {
     }
   }
   return "";
+}
+
+bool DoorRig::sysopTerminalRaw() const {
+  termios t{};
+  if (consoleSlave_ < 0 || tcgetattr(consoleSlave_, &t) != 0) return false;
+  return (t.c_lflag & (ECHO | ICANON | ISIG)) == 0;
 }
 
 bool DoorRig::sysopTerminalRestored() const {

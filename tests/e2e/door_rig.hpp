@@ -20,8 +20,12 @@ enum class CallerLine {
   kCom1,     // a pty pair; the door opens its side through --com1=
   kStdio,    // the caller on the door's standard input and output
   kSocket,   // a socketpair; the door inherits its end as descriptor kDoorSocketFd
-  kConnect,  // the rig listens on a loopback port (ListenPort) and the door connects to it
+  kConnect,  // the rig listens (ListenPort or ListenPath) and the door connects to it
 };
+
+// Where the door's standard error goes: a file the rig reads (stderrText), or the terminal a BBS
+// started the door on, the caller's on a kStdio line or the sysop's.
+enum class StandardError { kFile, kCallerLine, kSysopTerminal };
 
 // Where the door finds its end of a kSocket line.
 inline constexpr int kDoorSocketFd = 3;
@@ -38,6 +42,11 @@ struct DoorOptions {
   // A kStdio line stays open in the rig as well, as a BBS that hands the door its own terminal
   // keeps it: the door shares the open file and must leave it as it found it (ParentLineFd).
   bool parentKeepsLine = false;
+  StandardError standardError = StandardError::kFile;
+  // The door runs as a shell's foreground job on the sysop's terminal: a session leader of its
+  // own holds the terminal and waits, and the door is in a process group of its own, so that a
+  // stop signal stops it (a lone session leader's group is orphaned, and those are not stopped).
+  bool jobControl = false;
 };
 
 class DoorRig {
@@ -61,6 +70,8 @@ class DoorRig {
                       int emulation, int32_t rate = 38400) const;
   // Opens the loopback listener of a kConnect line, before Start, and gives its port.
   int ListenPort();
+  // Or a Unix domain socket listener in Dir(), and gives its path.
+  std::string ListenPath();
 
   void Start(const DoorOptions& options);
 
@@ -73,6 +84,11 @@ class DoorRig {
   void HangUp();
   // A signal to the door, as a BBS package sends SIGHUP when its caller hangs up.
   void SendSignal(int signal);
+  // The sysop closes the window: the terminal hangs up, as when an SSH session drops.
+  void CloseSysopTerminal();
+  // For a jobControl door: a signal to its process group, and whether it is stopped now.
+  void SignalJob(int signal);
+  bool JobStopped() const;
 
   // Reads both sides until the condition holds or the seconds run out.
   bool WaitUntil(const std::function<bool()>& condition, double seconds = 10);
@@ -84,6 +100,7 @@ class DoorRig {
   // The exit code once the door has ended, or -1 when it did not end in time.
   int WaitForExit(double seconds = 10);
   bool Running();
+  // The door's process, for what /proc says of it.
   pid_t Pid() const { return pid_; }
 
   // Both screens as text, for failure messages.
@@ -99,6 +116,8 @@ class DoorRig {
   std::string sysopBytes;   // every byte the sysop's terminal received
   std::string stderrText() const;
   bool sysopTerminalRestored() const;
+  // The sysop's terminal is in raw mode: no echo, no line editing, no signal keys.
+  bool sysopTerminalRaw() const;
   // The rig's copy of a kept kStdio line (parentKeepsLine), or -1.
   int ParentLineFd() const { return parentLineFd_; }
   // The ended door's peak memory (ru_maxrss of wait4, KiB), or -1 while it runs.

@@ -162,5 +162,51 @@ TEST(ModernLines, StdioOnAPtyInNormalLineModeEndsOnSighup) {
   EXPECT_EQ(rig.WaitForExit(kTuneSeconds), 0) << rig.Describe();
 }
 
+// Hosts write "COM0:" or "COM0:STDIO" into DOOR.SYS, or comm type 0 into DOOR32.SYS, for a
+// caller they hand over on standard input or a socket: the line option says where the call is.
+TEST(ModernLines, ALineOptionMakesAPortOrCommTypeOfZeroRemote) {
+  struct Case {
+    const char* name;
+    CallerLine line;
+    std::string comText;  // DOOR.SYS's line 1; empty: DOOR32.SYS with comm type 0
+  };
+  const Case cases[] = {
+      {"--stdio with COM0:", CallerLine::kStdio, "COM0:"},
+      {"--stdio with COM0:STDIO", CallerLine::kStdio, "COM0:STDIO"},
+      {"--socket with comm type 0", CallerLine::kSocket, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DoorRig rig;
+    std::vector<std::string> options;
+    if (c.comText.empty()) {
+      rig.WriteConfig("DOOR32");
+      rig.WriteDoor32Sys(0, -1, "Grace Hopper", 10, 0);
+      options.push_back("--socket=" + std::to_string(kDoorSocketFd));
+    } else {
+      rig.WriteConfig("GAP");
+      rig.WriteDoorSys("Grace Hopper", 10, false);
+      std::string doorSys = rig.ReadFile("DOOR.SYS");
+      rig.WriteFile("DOOR.SYS", c.comText + doorSys.substr(doorSys.find('\r')));
+    }
+    Start(rig, c.line, options);
+    ASSERT_TRUE(rig.WaitForCaller("PAUSE")) << "the caller sees the title\n" << rig.Describe();
+    rig.HangUp();
+    EXPECT_EQ(rig.WaitForExit(), 0) << rig.Describe();
+  }
+}
+
+TEST(ModernLines, ConnectToAUnixSocketCarriesAWholeCall) {
+  DoorRig rig;
+  rig.WriteConfig("DOOR32");
+  rig.WriteDoor32Sys(0, -1, "Grace Hopper", 10, 0);
+  Start(rig, CallerLine::kConnect, {"--connect=" + rig.ListenPath()});
+  CallerStartsAPage(rig);
+  rig.CallerTypes("Over a Unix socket\r");
+  ASSERT_TRUE(rig.WaitForSysop("Reason : Over a Unix socket")) << rig.Describe();
+  CallerFinishesAndQuits(rig);
+  EXPECT_TRUE(rig.caller.Contains("Compiled : 08/28/93")) << rig.Describe();
+}
+
 }  // namespace
 }  // namespace e2e

@@ -3,6 +3,7 @@
 // with ANSI and for one without.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -64,12 +65,27 @@ class WholeCall : public Scenario {
     ASSERT_TRUE(rig.WaitForSysop("Reason : Printer on fire")) << rig.Describe();
     EXPECT_FALSE(rig.caller.Contains("Reason :")) << "the reason is the sysop's alone";
     EXPECT_FALSE(rig.caller.Contains("Press F10 to Chat"));
+    for (int y = 1; y <= 23; ++y) callerBeforeChat.push_back(rig.caller.Row(y));
     rig.SysopPressesF(10);
   }
 
-  void FinishThePageAndQuit(std::string_view menuText) {
+  // The lines of the page that were the sysop's alone stay so after the chat's repaint.
+  void ExpectNoSysopLineOnTheCallersScreen() {
+    EXPECT_FALSE(rig.caller.Contains("Reason :")) << rig.Describe();
+    EXPECT_FALSE(rig.caller.Contains("Press F10 to Chat")) << rig.Describe();
+    EXPECT_TRUE(rig.sysop.Contains("Reason : Printer on fire")) << rig.Describe();
+  }
+
+  // rowsOfThePage: the rows where the sysop's screen holds its own lines, when both screens
+  // keep the rows of the door's positions (ANSI); without ANSI those lines moved the sysop's
+  // text down, and the screens agree again from the next clear.
+  void FinishThePageAndQuit(std::string_view menuText,
+                            std::optional<std::vector<int>> rowsOfThePage) {
     ASSERT_TRUE(rig.WaitForCaller("Press a Key!", kLongWait)) << rig.Describe();
-    ASSERT_TRUE(ScreensAgree());
+    ExpectNoSysopLineOnTheCallersScreen();
+    if (rowsOfThePage) {
+      ASSERT_TRUE(ScreensAgree(*rowsOfThePage));
+    }
     rig.CallerTypes(" ");
     ASSERT_TRUE(rig.WaitUntil([&] { return !rig.caller.Contains("Press a Key!"); }))
         << rig.Describe();
@@ -83,6 +99,7 @@ class WholeCall : public Scenario {
     EXPECT_EQ(rig.sysop.Row(24), "") << "the status line is gone";
   }
 
+  std::vector<std::string> callerBeforeChat;  // rows 1-23 as F10 was pressed
   const DoorSettings settings{
       .chatSong = kShortTune, .editSecLevel = 100, .minutesAllowed = kRoomyMinutes};
 };
@@ -104,14 +121,23 @@ TEST_F(WholeCall, AnsiCallerPagesAndChatsInTheSplitScreen) {
   ASSERT_TRUE(ScreensAgree());
   EXPECT_EQ(rig.caller.AttrAt(1, 1), kWhite) << "the sysop types in white";
   EXPECT_EQ(rig.caller.AttrAt(1, 12), kLightCyan) << "the caller in light cyan";
-  // The caller's ESC is typed, not obeyed; the sysop's ends chat.
+  // The caller's ESC ends nothing; the sysop's ends chat.
   rig.CallerTypes("\x1b");
   rig.SysopTypes("\x1b");
 
-  ASSERT_TRUE(rig.WaitForCaller("Reason : Printer on fire", kLongWait))
+  ASSERT_TRUE(rig.WaitForCaller("Paging Rig Sysop", kLongWait))
       << "the repaint gives back the screen of the page\n"
       << rig.Describe();
-  FinishThePageAndQuit("Quit to");
+  ASSERT_TRUE(rig.WaitForSysop("Reason : Printer on fire", kLongWait)) << rig.Describe();
+  // The caller's own screen as it was, but for the bar that the tune went on filling.
+  ASSERT_TRUE(rig.WaitUntil([&] { return rig.caller.Row(3) == callerBeforeChat[2]; }));
+  // Rows 1-11, which the prompt's wait after the chat leaves as they are.
+  for (int y = 1; y <= 11; ++y) {
+    if (y != 10) {
+      EXPECT_EQ(rig.caller.Row(y), callerBeforeChat[y - 1]) << y;
+    }
+  }
+  FinishThePageAndQuit("Quit to", std::vector<int>{14, 15});
 }
 
 TEST_F(WholeCall, CallerWithoutAnsiChatsLineByLine) {
@@ -134,7 +160,7 @@ TEST_F(WholeCall, CallerWithoutAnsiChatsLineByLine) {
   EXPECT_EQ(RowsFrom(rig.sysop, "Chat mode entered"), chat) << rig.Describe();
   rig.SysopTypes("\x1b");
   ASSERT_TRUE(rig.WaitForCaller("Chat mode ended..........")) << rig.Describe();
-  FinishThePageAndQuit("Which :");
+  FinishThePageAndQuit("Which :", std::nullopt);
 
   // Nothing but the chat's one ANSI query ever reached this caller as an escape sequence.
   EXPECT_EQ(Count(rig.callerBytes, "\x1b"), 1);

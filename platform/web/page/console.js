@@ -270,6 +270,13 @@
         if (node === openNode && now - lastPageRingMs > 3000) tone(880, 0, 0.12);
       }
     }
+    if (message.notes) {
+      // What the door tells its sysop, as --attach shows it on its hint line.
+      const last = message.notes[message.notes.length - 1];
+      $('note').textContent = 'Node ' + last.node + ': ' + last.text;
+      $('note').hidden = false;
+      tone(660, 0, 0.12);
+    }
     if (message.screen) takeScreen(message.screen);
   }
 

@@ -1,0 +1,32 @@
+// The caller's screen as the door sent it, kept beside the local one: the sysop's own lines
+// never reach it, so a repaint after chat or the shell gives the caller only what it was shown.
+#pragma once
+
+#include <string_view>
+
+#include "doorkit/comms/local_ansi_writer.hpp"
+#include "platform/console.hpp"
+
+namespace doorkit {
+
+class CallerScreen {
+ public:
+  CallerScreen();
+  CallerScreen(const CallerScreen&) = delete;  // the writer points at this console
+  CallerScreen& operator=(const CallerScreen&) = delete;
+  // Every byte handed to the caller's line, in order, as the local screen takes the same bytes.
+  void Follow(std::string_view bytes) { writer_.Write(bytes); }
+  const platform::ScreenCells& Cells() const { return console_.Cells(); }
+  const platform::Console& Screen() const { return console_; }
+  // Blank, with the door's window of rows 1-23, as at the start of a call.
+  void Reset();
+
+ private:
+  platform::Console console_;
+  LocalAnsiWriter writer_{console_};
+};
+
+// The caller's screen of the present call.
+CallerScreen& CallerView();
+
+}  // namespace doorkit

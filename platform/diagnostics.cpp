@@ -1,0 +1,140 @@
+// Diagnostics routed by what standard error is: a device compared with the caller's line and the
+// sysop's terminal, else the system log.
+#include "platform/diagnostics.hpp"
+
+#include <sys/stat.h>
+#include <syslog.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <map>
+#include <vector>
+
+#include "platform/error_report.hpp"
+
+namespace platform {
+
+namespace {
+
+struct DeviceId {
+  dev_t dev = 0;
+  ino_t ino = 0;
+  dev_t rdev = 0;
+  bool character = false;
+};
+
+// One terminal reached by two names (/dev/pts/3 and a descriptor of it) is one character device.
+bool SameDevice(const DeviceId& a, const DeviceId& b) {
+  if (a.character || b.character) return a.character && b.character && a.rdev == b.rdev;
+  return a.dev == b.dev && a.ino == b.ino;
+}
+
+DeviceId IdOf(const struct stat& st) {
+  return {st.st_dev, st.st_ino, st.st_rdev, S_ISCHR(st.st_mode)};
+}
+
+struct State {
+  std::vector<DeviceId> callerLine;
+  bool screenOnTerminal = false;
+  std::map<int, DiagnosticSink> sinks;
+  int nextSink = 1;
+  std::vector<std::string> held;  // for the terminal once the door's screen is off it
+  bool logOpen = false;
+  bool inSinks = false;
+};
+
+State& Diagnostics() {
+  static State state;
+  return state;
+}
+
+bool StandardErrorIsCallerLine(const State& s) {
+  struct stat st {};
+  if (s.callerLine.empty() || fstat(STDERR_FILENO, &st) != 0) return false;
+  DeviceId err = IdOf(st);
+  for (const DeviceId& line : s.callerLine) {
+    if (SameDevice(err, line)) return true;
+  }
+  return false;
+}
+
+// The controlling terminal is the sysop's, where the door's screen is drawn.
+bool StandardErrorIsControllingTerminal() {
+  return isatty(STDERR_FILENO) == 1 && tcgetsid(STDERR_FILENO) == getsid(0);
+}
+
+void ToSystemLog(State& s, std::string_view message) {
+  if (!s.logOpen) {
+    openlog("parleybox", LOG_PID, LOG_USER);
+    s.logOpen = true;
+  }
+  syslog(LOG_WARNING, "%.*s", static_cast<int>(message.size()), message.data());
+}
+
+}  // namespace
+
+void Diagnostic(std::string_view message, LocalCopy local) {
+  State& s = Diagnostics();
+  std::string line = "parleybox: " + std::string(message) + "\n";
+  if (StandardErrorIsCallerLine(s)) {
+    ToSystemLog(s, message);
+  } else if (s.screenOnTerminal && StandardErrorIsControllingTerminal()) {
+    // Now it would land in the middle of the door's screen.
+    ToSystemLog(s, message);
+    if (local == LocalCopy::kNone) s.held.push_back(line);
+  } else {
+    ReportOnStandardError(line);
+  }
+  // What a sink reports while it takes a message goes to standard error or the log alone, so
+  // no message goes round the sinks for ever.
+  if (s.inSinks) return;
+  s.inSinks = true;
+  std::map<int, DiagnosticSink> sinks = s.sinks;
+  for (auto& [id, sink] : sinks) sink(message);
+  s.inSinks = false;
+}
+
+int AddDiagnosticSink(DiagnosticSink sink) {
+  State& s = Diagnostics();
+  int id = s.nextSink++;
+  s.sinks[id] = std::move(sink);
+  return id;
+}
+
+void RemoveDiagnosticSink(int id) {
+  Diagnostics().sinks.erase(id);
+}
+
+void MarkCallerLine(int fd) {
+  struct stat st {};
+  if (fd >= 0 && fstat(fd, &st) == 0) Diagnostics().callerLine.push_back(IdOf(st));
+}
+
+void MarkCallerLine(const std::string& path) {
+  struct stat st {};
+  if (stat(path.c_str(), &st) == 0) Diagnostics().callerLine.push_back(IdOf(st));
+}
+
+void MarkStandardIoAsCallerLine() {
+  MarkCallerLine(STDIN_FILENO);
+  MarkCallerLine(STDOUT_FILENO);
+}
+
+void SetScreenOnTerminal(bool shown) {
+  State& s = Diagnostics();
+  s.screenOnTerminal = shown;
+  if (shown) return;
+  std::vector<std::string> held;
+  held.swap(s.held);
+  for (const std::string& line : held) ReportOnStandardError(line);
+}
+
+void ResetDiagnostics() {
+  State& s = Diagnostics();
+  s.callerLine.clear();
+  s.screenOnTerminal = false;
+  s.held.clear();
+  s.sinks.clear();
+}
+
+}  // namespace platform

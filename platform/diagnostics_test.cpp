@@ -1,0 +1,98 @@
+// Where the door's messages go: standard error unless it is the caller's line or the terminal of
+// the door's screen, and every sink in any case. Each case runs in a child with its own
+// standard error.
+#include "platform/diagnostics.hpp"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "test_support/in_child.hpp"
+#include "test_support/pty_pair.hpp"
+
+namespace platform {
+namespace {
+
+// Standard error onto the device; the sink's messages are counted.
+struct Routed {
+  std::vector<std::string> sunk;
+  explicit Routed(int fd) {
+    dup2(fd, STDERR_FILENO);
+    ResetDiagnostics();
+    AddDiagnosticSink([this](std::string_view m) { sunk.emplace_back(m); });
+  }
+};
+
+TEST(Diagnostics, NeverOnTheCallersLineHoweverItWasNamed) {
+  for (bool byPath : {true, false}) {
+    test_support::PtyPair line;
+    std::string result = test_support::InChild([&] {
+      int fd = open(line.Path().c_str(), O_RDWR | O_NOCTTY);
+      Routed routed(fd);
+      if (byPath) {
+        MarkCallerLine(line.Path());
+      } else {
+        MarkCallerLine(open(line.Path().c_str(), O_RDWR | O_NOCTTY));  // another open of it
+      }
+      Diagnostic("--notify: /nowhere: no such executable program");
+      return routed.sunk ==
+                     std::vector<std::string>{
+                         "--notify: /nowhere: no such executable "
+                         "program"}
+                 ? 0
+                 : 1;
+    });
+    EXPECT_EQ(result, "exit 0") << byPath;
+    EXPECT_EQ(line.Received(), "") << (byPath ? "marked by its path" : "marked by a descriptor");
+  }
+}
+
+TEST(Diagnostics, OnStandardErrorWhenThatIsNeitherTheLineNorTheDoorsScreen) {
+  test_support::PtyPair line;
+  int pipeFds[2];
+  ASSERT_EQ(pipe(pipeFds), 0);
+  std::string result = test_support::InChild([&] {
+    Routed routed(pipeFds[1]);
+    MarkCallerLine(line.Path());
+    SetScreenOnTerminal(true);  // the door's screen is somewhere, but not on this pipe
+    Diagnostic("node 1: taken");
+    return routed.sunk.size() == 1 ? 0 : 1;
+  });
+  EXPECT_EQ(result, "exit 0");
+  close(pipeFds[1]);
+  char buffer[256] = {};
+  ssize_t n = read(pipeFds[0], buffer, sizeof buffer - 1);
+  close(pipeFds[0]);
+  EXPECT_EQ(std::string(buffer, n > 0 ? static_cast<std::size_t>(n) : 0),
+            "parleybox: node 1: taken\n");
+}
+
+// While the door's screen is on it, the sysop's terminal gets nothing; what the screen did not
+// show comes once the terminal is given back.
+TEST(Diagnostics, NotOnTheSysopsTerminalWhileTheDoorsScreenIsOnIt) {
+  test_support::PtyPair terminal;
+  std::string result = test_support::InChild([&] {
+    setsid();
+    int fd = open(terminal.Path().c_str(), O_RDWR);
+    ioctl(fd, TIOCSCTTY, 0);
+    Routed routed(fd);
+    SetScreenOnTerminal(true);
+    Diagnostic("Runtime error 5: access denied on PrlyBox.Dat", LocalCopy::kOnTheLocalScreen);
+    Diagnostic("the speaker \"alsa\" cannot be used");  // the screen does not show this one
+    if (routed.sunk.size() != 2) return 1;
+    SetScreenOnTerminal(false);  // the screen is given back: what waited goes under it
+    Diagnostic("internal error: after the run");
+    return routed.sunk.size() == 3 ? 0 : 2;
+  });
+  EXPECT_EQ(result, "exit 0");
+  EXPECT_EQ(terminal.Received(),
+            "parleybox: the speaker \"alsa\" cannot be used\r\n"
+            "parleybox: internal error: after the run\r\n");
+}
+
+}  // namespace
+}  // namespace platform
