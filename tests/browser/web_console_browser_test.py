@@ -419,6 +419,8 @@ def run(args):
         driver.find_element(By.CSS_SELECTOR, "button[data-key='F10']").click()
         door.wait_for("[ Chat Mode ]")
         check(True, "F10 from the page starts the chat on the caller's screen")
+        wait.until(lambda d: "chatting" in d.find_element(By.ID, "title").text)
+        check(not ring.is_displayed(), "the page shows the node chatting, its page answered")
 
         field = driver.find_element(By.ID, "chat-text")
         field.send_keys("hello from the phone")
