@@ -29,6 +29,7 @@ try:
     from selenium.common.exceptions import NoSuchElementException, StaleElementReferenceException
     from selenium.webdriver.chrome.service import Service
     from selenium.webdriver.common.by import By
+    from selenium.webdriver.common.keys import Keys
     from selenium.webdriver.support.ui import WebDriverWait
 except ImportError:
     webdriver = None
@@ -437,6 +438,18 @@ def run(args):
         while "[ Chat Mode ]" in door.screen.text() and time.time() < deadline:
             time.sleep(0.05)
         check("[ Chat Mode ]" not in door.screen.text(), "ESC from the page ends the chat")
+
+        # A key typed on the screen itself: Home switches the status rows to the key legend.
+        status = lambda d: "\n".join(d.find_element(By.ID, "screen-text")
+                                      .get_attribute("textContent").split("\n")[23:25])
+        before = status(driver)
+        driver.find_element(By.ID, "screen").send_keys(Keys.HOME)
+        wait.until(lambda d: status(d) != before)
+        check(True, "a key typed on the page's screen reaches the door: " +
+              status(driver).split("\n")[0].strip())
+        driver.find_element(By.CSS_SELECTOR, "button[data-key='Home']").click()
+        wait.until(lambda d: status(d) == before)
+        check(True, "the Home button switches it back")
 
         # The address a notify program links to opens the node's screen at once.
         driver.get(base + "?node=1")
