@@ -31,7 +31,7 @@ void RunDoor(const doorkit::CommandLine& commandLine) {
   PasswordGate();
   if (Flags().admitted) MainMenu();
   ShowExitScreen();
-  doorkit::EndRun(0);
+  doorkit::EndRun(0, doorkit::RunEndCause::kQuit);
 }
 
 void ApplySettings() {

@@ -5,7 +5,9 @@
 #include "app/door_main_flow.hpp"
 #include "app/tune_tools.hpp"
 #include "doorkit/attach_command.hpp"
+#include "doorkit/door_log.hpp"
 #include "doorkit/end_of_run.hpp"
+#include "doorkit/pages_report.hpp"
 #include "doorkit/program_host.hpp"
 #include "doorkit/session/command_line.hpp"
 #include "doorkit/session/configuration.hpp"
@@ -18,11 +20,15 @@ namespace {
 // given back.
 int RunTheDoor(const doorkit::CommandLine& commandLine) {
   doorkit::ProgramHost host(commandLine);
+  // Once the host knows the caller's line, so that a log that cannot be opened is never reported
+  // on it; every later message of the run, start-up's included, reaches the log.
+  doorkit::OpenDoorLog(commandLine.logFile);
   if (doorkit::LocalLogonRequested(commandLine.positional) && !host.Interactive()) {
     // Nobody could ever type the name: say so instead of waiting for good.
     doorkit::ReportRunError(
         "a local logon (/L) needs the sysop's terminal; run it in a terminal without "
         "--local-console=none or --stdio");
+    doorkit::LogCallEnd(doorkit::RunEndCause::kStartupError, 2);
     return 2;
   }
   int exitCode = 0;
@@ -30,14 +36,18 @@ int RunTheDoor(const doorkit::CommandLine& commandLine) {
     app::RunDoor(commandLine);
   } catch (const doorkit::RunEnded& end) {
     exitCode = end.exitCode;
+    doorkit::LogCallEnd(end.cause, end.exitCode);
   } catch (const std::exception& e) {
     doorkit::DoorKitShutdown();
     host.Restore();
     doorkit::ReportRunError(std::string("internal error: ") + e.what());
+    doorkit::LogCallEnd(doorkit::RunEndCause::kInternalError, 1);
+    doorkit::CloseDoorLog();
     return 1;
   }
   doorkit::DoorKitShutdown();
   host.Restore();
+  doorkit::CloseDoorLog();
   return exitCode;
 }
 
@@ -74,6 +84,8 @@ int main(int argc, char** argv) {
       return doorkit::RunAttach(commandLine.attachNode, commandLine.runtimeDir);
     case doorkit::ProgramMode::Web:
       return doorkit::LaunchWebConsole(argc, argv);
+    case doorkit::ProgramMode::Pages:
+      return doorkit::RunPagesReport(commandLine);
     case doorkit::ProgramMode::Run:
       break;
   }

@@ -2,6 +2,7 @@
 #include "doorkit/console_offer.hpp"
 
 #include "doorkit/comms/chat_mode.hpp"
+#include "doorkit/door_log.hpp"
 #include "doorkit/session/startup_messages.hpp"
 #include "doorkit/session/time_accounting.hpp"
 #include "platform/diagnostics.hpp"
@@ -67,17 +68,24 @@ void AnnouncePage(const Text& reason) {
   gPageStartMs = SessionClockMs();
   ConsoleOfferHooks& hooks = StartupConsoleOffer();
   if (hooks.ring) hooks.ring();
-  if (gNotifyProgram.empty() || !hooks.startProgram) return;
+  if (gNotifyProgram.empty() || !hooks.startProgram) {
+    LogPage(reason, "off");
+    return;
+  }
   std::string error;
   if (!hooks.startProgram(gNotifyProgram, PageVariables(reason), &error)) {
+    LogPage(reason, "not started: " + error);
     // The page goes on without it; the sysop learns why wherever the door's messages go.
     platform::Diagnostic("--notify: " + error);
+    return;
   }
+  LogPage(reason, "started");
 }
 
 void PageEnded() {
   gPaging = false;
   gPageReason.clear();
+  LogPageEnded();
 }
 
 bool PageInProgress() {

@@ -3,6 +3,8 @@
 
 namespace doorkit {
 
-void EndRun(int exitCode) { throw RunEnded{exitCode}; }
+void EndRun(int exitCode, RunEndCause cause) {
+  throw RunEnded{exitCode, cause};
+}
 
 }  // namespace doorkit

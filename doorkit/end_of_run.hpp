@@ -4,10 +4,25 @@
 
 namespace doorkit {
 
-struct RunEnded {
-  int exitCode;
+// Why the run ended, for the door's log.
+enum class RunEndCause {
+  kQuit,           // the door's own end: the caller quit, or was not let in
+  kCarrierLoss,    // the caller's line went
+  kIdle,           // three idle minutes
+  kTimeUsedUp,     // the caller's time ran out
+  kSysopHangUp,    // the sysop's F9
+  kTerminated,     // SIGTERM
+  kHangUp,         // SIGHUP of the sysop's terminal in a local call
+  kFatalError,     // the run time's fatal I/O error; the exit code is its number
+  kStartupError,   // start-up could not make a session
+  kInternalError,  // a fault of the program itself
 };
 
-[[noreturn]] void EndRun(int exitCode);
+struct RunEnded {
+  int exitCode;
+  RunEndCause cause = RunEndCause::kQuit;
+};
+
+[[noreturn]] void EndRun(int exitCode, RunEndCause cause);
 
 }  // namespace doorkit

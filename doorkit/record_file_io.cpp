@@ -35,7 +35,7 @@ void FatalIoError(int errorNumber, std::string_view fileName) {
   std::string report = IoErrorReport(errorNumber, fileName);
   LocalConsoleWrite("\r\n" + report + "\r\n");
   platform::Diagnostic(report, platform::LocalCopy::kOnTheLocalScreen);
-  EndRun(errorNumber);
+  EndRun(errorNumber, RunEndCause::kFatalError);
 }
 
 bool DoorRecordFile::TryOpen() {

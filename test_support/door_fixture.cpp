@@ -7,6 +7,7 @@
 #include "doorkit/comms/local_ansi_writer.hpp"
 #include "doorkit/comms/serial_port.hpp"
 #include "doorkit/comms/status_line.hpp"
+#include "doorkit/door_log.hpp"
 #include "doorkit/end_of_run.hpp"
 #include "doorkit/session/door_session.hpp"
 
@@ -15,6 +16,7 @@ namespace test_support {
 void ResetDoorState() {
   doorkit::PortClose();
   doorkit::SetLineOpener(nullptr);
+  doorkit::CloseDoorLog();
   doorkit::Session() = doorkit::DoorSession{};
   doorkit::LocalWriter().Reset();
   doorkit::CallerView().Reset();
@@ -49,6 +51,7 @@ int DoorTest::ExpectRunEnds(const std::function<void()>& body) {
   try {
     body();
   } catch (const doorkit::RunEnded& end) {
+    lastEndCause = end.cause;
     return end.exitCode;
   }
   ADD_FAILURE() << "the run did not end";

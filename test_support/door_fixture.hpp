@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "doorkit/end_of_run.hpp"
 #include "test_support/fake_platform.hpp"
 
 namespace test_support {
@@ -27,6 +28,8 @@ class DoorTest : public ::testing::Test {
   std::string Sent() { return line ? line->TakeSent() : std::string(); }
 
   FakePlatform fake;
+  // Why the run ended, as the last ExpectRunEnds saw it.
+  doorkit::RunEndCause lastEndCause = doorkit::RunEndCause::kQuit;
   FakeLine* line = nullptr;  // owned by the port once it is open
 };
 

@@ -89,7 +89,7 @@ void RunLineLayout(const ChatEntry& entry) {
   ChatInputFilter fromCaller;
   for (;;) {
     ChatEndRunOnSignal();
-    if (!LocalMode() && !CarrierPresent()) EndRun(0);
+    if (!LocalMode() && !CarrierPresent()) EndRun(0, RunEndCause::kCarrierLoss);
     if (SecondOf(SessionClockMs()) - refreshed > kRefreshSeconds) {
       DrawStatusLine(false);
       refreshed = SecondOf(SessionClockMs());

@@ -5,6 +5,7 @@
 #include "doorkit/comms/chat_layouts.hpp"
 #include "doorkit/comms/door_output.hpp"
 #include "doorkit/comms/key_input.hpp"
+#include "doorkit/door_log.hpp"
 #include "doorkit/end_of_run.hpp"
 #include "doorkit/session/door_session.hpp"
 #include "doorkit/session/time_accounting.hpp"
@@ -51,10 +52,9 @@ void SetChatActive(bool active) {
 }
 
 void ChatEndRunOnSignal() {
-  if (platform::TerminateReceived() ||
-      (LocalMode() && (platform::HangupReceived() || platform::SysopTerminalGone()))) {
-    EndRun(0);
-  }
+  if (platform::TerminateReceived()) EndRun(0, RunEndCause::kTerminated);
+  if (LocalMode() && (platform::HangupReceived() || platform::SysopTerminalGone()))
+    EndRun(0, RunEndCause::kHangUp);
 }
 
 bool ChatActive() {
@@ -72,6 +72,7 @@ void ChatMode() {
   entry.background = DoorBackground();
   SaveScreenBlock(1, 1, platform::kScreenColumns, platform::kScreenRows, entry.image.data());
   entry.callerImage = CallerView().Cells();
+  LogChatStart();
   if (Session().ansiEnabled || DetectAnsi()) {
     AnsiForChat ansi;
     RunSplitLayout(entry);
@@ -80,6 +81,7 @@ void ChatMode() {
     RunLineLayout(entry);
     GiveBack(entry);
   }
+  LogChatEnd();
 }
 
 }  // namespace doorkit

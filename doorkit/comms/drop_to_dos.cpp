@@ -9,6 +9,7 @@
 #include "doorkit/comms/caller_screen.hpp"
 #include "doorkit/comms/door_output.hpp"
 #include "doorkit/comms/screen_image.hpp"
+#include "doorkit/door_log.hpp"
 #include "platform/services.hpp"
 
 namespace doorkit {
@@ -66,7 +67,9 @@ void DropToDos() {
   services.display->Flush(console);
   // The receiver goes on filling the ring meanwhile; the caller's bytes wait there in order.
   services.display->Suspend();
-  services.system->RunProgram(CommandInterpreter(*services.system));
+  const std::string interpreter = CommandInterpreter(*services.system);
+  LogShellEscape(interpreter);
+  services.system->RunProgram(interpreter);
   services.display->Resume();
   services.display->Invalidate();
   if (directory && !services.system->ChangeDirectory(*directory)) {

@@ -33,7 +33,7 @@ void ShowLocalScreen() {
   if (p.display) p.display->Flush(*p.console);
 }
 
-[[noreturn]] void EndCall(std::string_view message, bool pause) {
+[[noreturn]] void EndCall(std::string_view message, bool pause, RunEndCause cause) {
   DoorGotoXY(1, 23);
   DoorSetColour(14, 0);
   DoorPrintLine("");
@@ -42,17 +42,16 @@ void ShowLocalScreen() {
     ShowLocalScreen();
     platform::Current().clock->Delay(1000);
   }
-  EndRun(0);
+  EndRun(0, cause);
 }
 
 // A SIGTERM ends the run at once and quietly; so does a hang-up of the sysop's terminal in a
 // local call, whose caller is gone with it. On a remote call the serial driver reports a SIGHUP
 // as carrier loss, and the sysop's terminal going away leaves the call running headless.
 void EndRunOnSignal() {
-  if (platform::TerminateReceived() ||
-      (LocalMode() && (platform::HangupReceived() || platform::SysopTerminalGone()))) {
-    EndRun(0);
-  }
+  if (platform::TerminateReceived()) EndRun(0, RunEndCause::kTerminated);
+  if (LocalMode() && (platform::HangupReceived() || platform::SysopTerminalGone()))
+    EndRun(0, RunEndCause::kHangUp);
 }
 
 int64_t SessionSecond() {
@@ -85,13 +84,13 @@ void WaitWatchdog::Check() {
   if (now - idleStart_ > kIdlePeriodSeconds) {
     DrawStatusLine(false);
     idleStart_ = now;
-    if (++idlePeriods_ == kIdlePeriodsAllowed) EndCall(kKeyboardExpired, true);
+    if (++idlePeriods_ == kIdlePeriodsAllowed) EndCall(kKeyboardExpired, true, RunEndCause::kIdle);
   }
-  if (MinutesLeft() < 1) EndCall(kTimeExpired, true);
+  if (MinutesLeft() < 1) EndCall(kTimeExpired, true, RunEndCause::kTimeUsedUp);
 }
 
 void WaitWatchdog::CheckLine() {
-  if (!LocalMode() && !CarrierPresent()) EndCall(kCarrierLost, false);
+  if (!LocalMode() && !CarrierPresent()) EndCall(kCarrierLost, false, RunEndCause::kCarrierLoss);
 }
 
 int64_t WaitWatchdog::NextChangeMs() const {
@@ -186,7 +185,7 @@ int RemoteReadTimed(uint16_t seconds) {
   uint16_t lastTick = clock->Ticks();
   for (;;) {
     EndRunOnSignal();
-    if (!CarrierPresent()) EndRun(0);
+    if (!CarrierPresent()) EndRun(0, RunEndCause::kCarrierLoss);
     if (RxReady()) return RxGet();
     uint16_t tick = clock->Ticks();
     if (tick != lastTick) {

@@ -64,6 +64,7 @@ TEST_F(KeyInputTest, ThreeIdlePeriodsEndTheCallAfterARedrawAtEach) {
   EXPECT_EQ(timeOnAt[122'500], "  2");
   EXPECT_EQ(timeOnAt[183'500], "  3");
   EXPECT_EQ(fake.MonotonicMs(), 184'000);  // the message stays for a second
+  EXPECT_EQ(lastEndCause, RunEndCause::kIdle);
   EXPECT_EQ(Sent(), EndingSent(kKeyboardExpired));
   EXPECT_EQ(RowTrimmed(22), kKeyboardExpired);
   EXPECT_EQ(fake.console.AttrAt(1, 22), 0x0E);
@@ -100,6 +101,7 @@ TEST_F(KeyInputTest, TimeUsedUpEndsTheCallAtTheFirstPoll) {
   EXPECT_EQ(ExpectRunEnds([] { DoorGetKey(); }), 0);
   EXPECT_EQ(fake.MonotonicMs(), 1000);
   EXPECT_EQ(Sent(), EndingSent(kTimeExpired));
+  EXPECT_EQ(lastEndCause, RunEndCause::kTimeUsedUp);
 }
 
 TEST_F(KeyInputTest, TimeRunningOutDuringAWaitEndsItOnTheMinute) {
@@ -124,6 +126,7 @@ TEST_F(KeyInputTest, LostCarrierEndsTheCallWithoutAPause) {
   EXPECT_EQ(ExpectRunEnds([] { DoorGetKey(); }), 0);
   EXPECT_EQ(fake.MonotonicMs(), 0);
   EXPECT_EQ(RowTrimmed(22), kCarrierLost);
+  EXPECT_EQ(lastEndCause, RunEndCause::kCarrierLoss);
   EXPECT_EQ(fake.console.AttrAt(1, 22), 0x0E);
 }
 
@@ -167,6 +170,7 @@ TEST_F(KeyInputTest, F9EndsTheRunWithoutAMessage) {
   fake.PressExtended(platform::scan::kF9);
   EXPECT_EQ(ExpectRunEnds([] { DoorGetKey(); }), 0);
   EXPECT_EQ(Sent(), "");
+  EXPECT_EQ(lastEndCause, RunEndCause::kSysopHangUp);
 }
 
 TEST_F(KeyInputTest, KeyWaitingLooksAtTheLineOnlyOnARemoteCall) {
@@ -193,7 +197,8 @@ void KeyInputTest::ExpectSignalEndsTheWait(int signal, bool remote, bool ends) {
       fake.TypeLocal("k", 1'000);
       code = DoorGetKey() == 'k' ? 1 : 2;
     } catch (const RunEnded& end) {
-      code = end.exitCode == 0 ? 0 : 4;
+      RunEndCause cause = signal == SIGTERM ? RunEndCause::kTerminated : RunEndCause::kHangUp;
+      code = end.exitCode == 0 && end.cause == cause ? 0 : 4;
     } catch (...) {
     }
     _exit(code);

@@ -6,6 +6,7 @@
 
 #include "doorkit/comms/chat_mode.hpp"
 #include "doorkit/comms/drop_to_dos.hpp"
+#include "doorkit/door_log.hpp"
 #include "doorkit/end_of_run.hpp"
 #include "doorkit/session/door_session.hpp"
 #include "doorkit/session/time_accounting.hpp"
@@ -69,6 +70,7 @@ void DrawHotKeyLegend(platform::Console& console) {
 
 void ChangeTimeLimit(int minutes) {
   Session().timeLimit = static_cast<int16_t>(Session().timeLimit + minutes);
+  LogTimeChange(minutes, Session().timeLimit);
   DrawStatusLine(false);
 }
 
@@ -120,7 +122,7 @@ uint8_t SysopKey() {
       ChangeTimeLimit(5);
       break;
     case platform::scan::kF9:
-      EndRun(0);
+      EndRun(0, RunEndCause::kSysopHangUp);
     case platform::scan::kF10:
       if (!ChatActive()) ChatMode();
       break;

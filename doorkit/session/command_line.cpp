@@ -4,6 +4,8 @@
 #include <charconv>
 #include <string_view>
 
+#include "doorkit/pages_report.hpp"
+
 namespace doorkit {
 
 namespace {
@@ -60,6 +62,7 @@ class Parser {
       }
     }
     if (cl_.error.empty()) CheckMode();
+    if (cl_.error.empty()) CheckLogOptions();
     return cl_;
   }
 
@@ -71,8 +74,8 @@ class Parser {
   void SetMode(ProgramMode mode, const std::string& name) {
     if (cl_.mode != ProgramMode::Run && cl_.mode != mode) {
       Fail(
-          "only one of --tunes, --tune, --tune-wav, --attach, --web, --help, --version at a "
-          "time");
+          "only one of --tunes, --tune, --tune-wav, --attach, --pages, --web, --help, --version "
+          "at a time");
     }
     cl_.mode = mode;
     modeName_ = name;
@@ -173,7 +176,7 @@ class Parser {
     } else if (name == "--version") {
       noValue();
       SetMode(ProgramMode::Version, name);
-    } else {
+    } else if (!LogOption(name, value, hasValue)) {
       Fail("unknown option '" + Shown(arg) + "'");
     }
   }
@@ -194,6 +197,34 @@ class Parser {
     *field = *value;
   }
 
+  // The door log's options: --log for a run and for --pages, --since for --pages.
+  bool LogOption(const std::string& name, const std::string& value, bool hasValue) {
+    if (name == "--log") {
+      if (value.empty()) Fail("--log needs a file, as in --log=/var/log/bbs/parleybox.log");
+      cl_.logFile = value;
+    } else if (name == "--since") {
+      sinceGiven_ = true;
+      cl_.sinceSeconds = ParseDuration(value);
+      if (!cl_.sinceSeconds)
+        Fail("--since needs a duration such as 90m, 12h, 2d or 1w2d, not '" + value + "'");
+    } else if (name == "--pages") {
+      if (hasValue) Fail("--pages takes no value");
+      SetMode(ProgramMode::Pages, name);
+    } else {
+      return false;
+    }
+    return true;
+  }
+
+  void CheckLogOptions() {
+    if (sinceGiven_ && cl_.mode != ProgramMode::Pages) Fail("--since goes with --pages");
+    if (cl_.mode == ProgramMode::Pages && cl_.logFile.empty())
+      Fail("--pages reads the door's log: name it with --log=FILE");
+    if (!cl_.logFile.empty() && cl_.mode != ProgramMode::Run && cl_.mode != ProgramMode::Pages &&
+        cl_.mode != ProgramMode::Help && cl_.mode != ProgramMode::Version)
+      Fail("--log goes with a run of the door or with --pages");
+  }
+
   void CheckMode() {
     if (cl_.mode != ProgramMode::Web &&
         !(cl_.webTokenFile.empty() && cl_.webCert.empty() && cl_.webKey.empty())) {
@@ -210,6 +241,7 @@ class Parser {
   std::size_t i_ = 0;
   CommandLine cl_;
   std::string modeName_;
+  bool sinceGiven_ = false;
 };
 
 }  // namespace
@@ -236,6 +268,8 @@ std::string UsageText() {
          "  parleybox --tunes | --tune N | --tune-wav N FILE\n"
          "                                            list, play or write the paging tunes\n"
          "  parleybox --attach [NODE]                 watch and drive a running door\n"
+         "  parleybox --pages --log=FILE [--since=DURATION]\n"
+         "                                            who paged, newest first, answered or not\n"
          "  parleybox --web=[ADDR:]PORT [options]     the sysop's console in a web browser\n"
          "  parleybox --help | --version\n"
          "\n"
@@ -255,7 +289,11 @@ std::string UsageText() {
          "  --notify=PROGRAM         run PROGRAM when a caller pages the sysop\n"
          "  --runtime-dir=DIR        where the console is offered to --attach (also an\n"
          "                           option of --attach and --web)\n"
+         "  --log=FILE               append the call's events to the door log FILE\n"
          "  --web-url=BASE           the web console's address, for PROGRAM's PARLEYBOX_URL\n"
+         "\n"
+         "Options of --pages:\n"
+         "  --since=DURATION         only pages in the last DURATION (90m, 12h, 2d, 1w)\n"
          "\n"
          "Options of the web console (ADDR defaults to 127.0.0.1):\n"
          "  --web-token-file=FILE    the login token (~/.config/parleybox/web-token)\n"

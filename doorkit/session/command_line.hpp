@@ -3,13 +3,14 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace doorkit {
 
-enum class ProgramMode { Run, Tunes, Tune, TuneWav, Attach, Web, Help, Version };
+enum class ProgramMode { Run, Tunes, Tune, TuneWav, Attach, Pages, Web, Help, Version };
 enum class SpeakerChoice { Auto, Pcspkr, Alsa, None };
 
 struct CommandLine {
@@ -41,6 +42,10 @@ struct CommandLine {
   std::string webCert;
   std::string webKey;
   std::string webUrl;
+  // --log=FILE: the door log, written by a run and read by --pages.
+  std::string logFile;
+  // --since=DURATION of --pages, in seconds.
+  std::optional<int64_t> sinceSeconds;
 
   // Not empty when the command line is wrong: one line saying what, for standard error.
   std::string error;

@@ -124,6 +124,30 @@ TEST(CommandLine, WebConsoleAndTheDoorsLinkToIt) {
   EXPECT_EQ(run.webUrl, "https://bbs:8443/");
 }
 
+TEST(CommandLine, TheDoorLogsOptions) {
+  CommandLine run = ParseCommandLine(std::vector<std::string>{"door.cfg", "--log=/var/log/pb.log"});
+  EXPECT_EQ(run.error, "");
+  EXPECT_EQ(run.mode, ProgramMode::Run);
+  EXPECT_EQ(run.logFile, "/var/log/pb.log");
+  CommandLine pages =
+      ParseCommandLine(std::vector<std::string>{"--since=1d12h", "--pages", "--log=pb.log"});
+  EXPECT_EQ(pages.error, "");
+  EXPECT_EQ(pages.mode, ProgramMode::Pages);
+  EXPECT_EQ(pages.logFile, "pb.log");
+  EXPECT_EQ(pages.sinceSeconds, 129600);
+  const std::vector<std::pair<std::vector<std::string>, std::string>> mistakes = {
+      {{"--pages"}, "--pages reads the door's log: name it with --log=FILE"},
+      {{"--pages", "--log=pb.log", "--since=soon"},
+       "--since needs a duration such as 90m, 12h, 2d or 1w2d, not 'soon'"},
+      {{"door.cfg", "--since=1h"}, "--since goes with --pages"},
+      {{"door.cfg", "--log="}, "--log needs a file, as in --log=/var/log/bbs/parleybox.log"},
+      {{"--tunes", "--log=pb.log"}, "--log goes with a run of the door or with --pages"},
+      {{"--pages=yes", "--log=pb.log"}, "--pages takes no value"},
+      {{"--pages", "--log=pb.log", "door.cfg"}, "--pages takes no configuration file ('door.cfg')"},
+  };
+  for (const auto& [args, error] : mistakes) EXPECT_EQ(ParseCommandLine(args).error, error);
+}
+
 TEST(CommandLine, FromArgv) {
   char prog[] = "parleybox", cfg[] = "door.cfg", irq[] = "5";
   char* argv[] = {prog, cfg, irq, nullptr};

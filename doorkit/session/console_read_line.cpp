@@ -14,10 +14,9 @@ namespace {
 uint8_t WaitForLocalKey() {
   platform::Services& p = platform::Current();
   while (!p.keyboard->KeyPressed()) {
-    if (platform::HangupReceived() || platform::TerminateReceived() ||
-        platform::SysopTerminalGone()) {
-      EndRun(0);
-    }
+    if (platform::TerminateReceived()) EndRun(0, RunEndCause::kTerminated);
+    if (platform::HangupReceived() || platform::SysopTerminalGone())
+      EndRun(0, RunEndCause::kHangUp);
     if (p.display != nullptr) p.display->Flush(*p.console);
     p.clock->WaitForInput(std::nullopt);
   }

@@ -5,9 +5,11 @@
 #include "doorkit/comms/serial_port.hpp"
 #include "doorkit/comms/status_line.hpp"
 #include "doorkit/console_offer.hpp"
+#include "doorkit/door_log.hpp"
 #include "doorkit/session/configuration.hpp"
 #include "doorkit/session/door_session.hpp"
 #include "doorkit/session/line_choice.hpp"
+#include "doorkit/session/line_kind.hpp"
 #include "doorkit/session/startup_messages.hpp"
 #include "doorkit/session/text_file_reader.hpp"
 #include "doorkit/session/time_accounting.hpp"
@@ -31,6 +33,28 @@ void TakeNonstandardIrq(DoorSession& s, const std::vector<std::string>& params) 
   }
 }
 
+// The caller's line as the log names it: "local", "COM1 /dev/ttyS0", "stdio", "socket 3", ...
+std::string LineForLog(const CommandLine& commandLine, bool localLogon) {
+  if (LocalMode()) return "local";  // whatever was opened, the door reads no caller's line
+  Text problem;
+  ChosenLine line = ChooseCallerLine(commandLine, Session(), localLogon, &problem);
+  switch (line.kind) {
+    case LineKind::kCom:
+      return "COM" + std::to_string(line.com) + " " + ComDevicePath(commandLine, line.com);
+    case LineKind::kStdio:
+      return "stdio";
+    case LineKind::kSocket:
+      return "socket " + std::to_string(line.fd);
+    case LineKind::kConnect:
+      return "connect " + line.connect;
+    case LineKind::kInheritedSerial:
+      return "serial " + std::to_string(line.fd);
+    case LineKind::kNone:
+      break;
+  }
+  return "local";
+}
+
 }  // namespace
 
 void DoorKitStartup(const CommandLine& commandLine) {
@@ -46,6 +70,8 @@ void DoorKitStartup(const CommandLine& commandLine) {
 
   OpenCallerLine(commandLine, LocalLogonRequested(params));
   PortConfigure(s.lockedPortRate != 0 ? s.lockedPortRate : s.baudRate, 8, 0, 1);
+  LogCallStart(LineForLog(commandLine, LocalLogonRequested(params)),
+               s.lockedPortRate != 0 ? s.lockedPortRate : s.baudRate);
 
   // The session clock counts from here.
   StartSessionClock();

@@ -16,7 +16,7 @@ void StartupError(std::string_view message) {
   if (p.display != nullptr) p.display->Flush(*p.console);
   // Also where a door started headless by a BBS tells its sysop why it stopped.
   platform::Diagnostic(Cp437ToUtf8(message), platform::LocalCopy::kOnTheLocalScreen);
-  EndRun(0);
+  EndRun(0, RunEndCause::kStartupError);
 }
 
 void StartupNote(std::string_view text) {

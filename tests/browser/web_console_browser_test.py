@@ -26,7 +26,8 @@ import urllib.parse
 
 try:
     from selenium import webdriver
-    from selenium.common.exceptions import NoSuchElementException, StaleElementReferenceException
+    from selenium.common.exceptions import (NoSuchElementException, StaleElementReferenceException,
+                                            TimeoutException)
     from selenium.webdriver.chrome.service import Service
     from selenium.webdriver.common.by import By
     from selenium.webdriver.common.keys import Keys
@@ -448,7 +449,11 @@ def run(args):
         check(True, "a key typed on the page's screen reaches the door: " +
               status(driver).split("\n")[0].strip())
         driver.find_element(By.CSS_SELECTOR, "button[data-key='Home']").click()
-        wait.until(lambda d: status(d) == before)
+        # Its minutes may have moved on meanwhile: the caller's name is back.
+        try:
+            wait.until(lambda d: "Grace Hopper" in status(d))
+        except TimeoutException:
+            raise AssertionError("the status rows stayed: " + status(driver))
         check(True, "the Home button switches it back")
 
         # The address a notify program links to opens the node's screen at once.
