@@ -448,12 +448,18 @@ def run(args):
         wait.until(lambda d: status(d) != before)
         check(True, "a key typed on the page's screen reaches the door: " +
               status(driver).split("\n")[0].strip())
-        driver.find_element(By.CSS_SELECTOR, "button[data-key='Home']").click()
+        # The door is still in its page's prompt, so the ring's banner comes back any moment and
+        # moves the buttons down: a click by position could land beside the button.
+        driver.execute_script("arguments[0].click()", driver.find_element(
+            By.CSS_SELECTOR, "button[data-key='Home']"))
         # Its minutes may have moved on meanwhile: the caller's name is back.
         try:
             wait.until(lambda d: "Grace Hopper" in status(d))
         except TimeoutException:
-            raise AssertionError("the status rows stayed: " + status(driver))
+            raise AssertionError("the status rows stayed: %s\n-- the page's screen:\n%s\n"
+                                 "-- the caller's:\n%s" % (
+                                     status(driver), driver.find_element(By.ID, "screen-text")
+                                     .get_attribute("textContent"), door.screen.text()))
         check(True, "the Home button switches it back")
 
         # The address a notify program links to opens the node's screen at once.
