@@ -212,7 +212,9 @@
       tr.addEventListener('click', () => show(node.node));
     }
     $('empty').hidden = nodes.length > 0;
-    const paging = nodes.filter((n) => n.state === 'paging');
+    // The open node's page is in its title; a banner for it would move the buttons under the
+    // sysop's thumb.
+    const paging = nodes.filter((n) => n.state === 'paging' && n.node !== openNode);
     $('ring').hidden = paging.length === 0;
     if (paging.length) {
       const n = paging[0];
