@@ -1,6 +1,6 @@
 // The caller's line over a pty: echo latency (a key from the caller to its echo) and the rate of
-// full-screen output through the door's driver (TxPut per byte, TxPutText per text), each beside a
-// plain cat on the same kind of pty.
+// full-screen output through the door's driver (TxPut per byte, TxPutText per text, written at the
+// next wait), each beside a plain cat on the same kind of pty.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -16,23 +16,12 @@
 #include <thread>
 
 #include "doorkit/comms/serial_port.hpp"
+#include "platform/linux_clock.hpp"
 #include "platform/services.hpp"
 #include "platform/tty_line_device.hpp"
 #include "platform/wakeup.hpp"
 
 namespace {
-
-class SteadyClock final : public platform::Clock {
- public:
-  platform::TimeOfDay Now() override { return {}; }
-  int64_t MonotonicMs() override {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-  }
-  void SleepUntil(int64_t) override {}
-  void WaitForInput(std::optional<int64_t>) override {}
-};
 
 // An 80 x 25 screen with colour changes, as the door's pictures send it.
 std::string Screen() {
@@ -97,7 +86,13 @@ struct DoorLine {
     doorkit::PortClose();
     platform::Install(platform::Services{});
   }
-  SteadyClock clock;
+  // What the door does after a screen: wait, which writes what was gathered.
+  void WriteGathered() {
+    for (doorkit::TxFlush(); doorkit::TxPending() > 0; doorkit::TxFlush()) {
+      clock.WaitForInput(clock.MonotonicMs() + 1000);
+    }
+  }
+  platform::LinuxClock clock{nullptr, nullptr};
 };
 
 // cat on the pty's slave: from standard input (the slave, or a pipe) to the slave.
@@ -121,13 +116,12 @@ void BM_EchoDoor(benchmark::State& state) {
   Pty pty;
   DoorLine door(pty.path);
   std::atomic<bool> stop{false};
-  // The main flow of a door at a prompt: block until a key, echo it.
+  // The main flow of a door at a prompt: block in the one wait until a key, echo it; the next
+  // wait writes the echo.
   std::thread echo([&] {
     while (!stop) {
-      platform::DrainInputWake();
       while (doorkit::RxReady()) doorkit::TxPut(static_cast<uint8_t>(doorkit::RxGet()));
-      pollfd p = {platform::InputWakeFd(), POLLIN, 0};
-      poll(&p, 1, -1);
+      door.clock.WaitForInput(std::nullopt);
     }
   });
   for (auto _ : state) {
@@ -158,6 +152,7 @@ void BM_ScreenDoor(benchmark::State& state) {
   for (auto _ : state) {
     std::thread caller([&] { ReadExactly(pty.master, screen.size()); });
     for (char ch : screen) doorkit::TxPut(static_cast<uint8_t>(ch));
+    door.WriteGathered();
     caller.join();
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * screen.size()));
@@ -171,6 +166,7 @@ void BM_ScreenDoorText(benchmark::State& state) {
   for (auto _ : state) {
     std::thread caller([&] { ReadExactly(pty.master, screen.size()); });
     doorkit::TxPutText(screen);
+    door.WriteGathered();
     caller.join();
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * screen.size()));

@@ -7,8 +7,9 @@ namespace platform {
 
 namespace {
 
-// Door bytes encoded per write: enough for a screenful in few writes, small enough to stay cheap.
-constexpr size_t kChunk = 256;
+// Door bytes encoded per write: the output the door gathers between two waits, so a screen goes
+// out in one write.
+constexpr size_t kChunk = 16 * 1024;
 
 }  // namespace
 
@@ -16,7 +17,7 @@ CodedLine::CodedLine(std::unique_ptr<LineDevice> inner, std::unique_ptr<LineCode
     : inner_(std::move(inner)), codec_(std::move(codec)) {}
 
 CodedLine::~CodedLine() {
-  // The receiver calls into this object's codec: stop it before the codec goes.
+  // The line goes back before the codec its sink calls into.
   inner_->Close();
 }
 
@@ -51,7 +52,7 @@ WriteResult CodedLine::WriteSome(const uint8_t* bytes, size_t count, int64_t dea
   ends_.clear();
   for (size_t i = 0; i < take; ++i) {
     codec_->Encode(bytes[i], encoded_);
-    ends_.push_back(encoded_.size());
+    ends_.push_back(static_cast<uint32_t>(encoded_.size()));
   }
   size_t sent = 0;
   r = inner_->WriteSome(reinterpret_cast<const uint8_t*>(encoded_.data()), encoded_.size(),

@@ -11,8 +11,7 @@
 
 namespace platform {
 
-// One translation, in both directions. Encode runs on the door's flow, Decode on the receiver
-// thread; each keeps its own state, so the two never share anything.
+// One translation, in both directions; each keeps its own state.
 class LineCodec {
  public:
   virtual ~LineCodec() = default;
@@ -31,6 +30,12 @@ class CodedLine final : public LineDevice {
     inner_->Configure(rate, dataBits, parity, stopBits);
   }
   void StartReceiver(std::function<void(uint8_t)> sink) override;
+  // A read of max bytes can decode to a few more than max (bytes a broken sequence held back):
+  // the sink takes them all.
+  void TakeInput(size_t max, short revents) override { inner_->TakeInput(max, revents); }
+  int InputFd() const override { return inner_->InputFd(); }
+  int OutputFd() const override { return inner_->OutputFd(); }
+  bool KernelFlowControl() const override { return inner_->KernelFlowControl(); }
   WriteResult Write(uint8_t byte, int64_t deadlineMs) override {
     size_t written = 0;
     return WriteSome(&byte, 1, deadlineMs, &written);
@@ -40,9 +45,6 @@ class CodedLine final : public LineDevice {
   // followed by another.
   WriteResult WriteSome(const uint8_t* bytes, size_t count, int64_t deadlineMs,
                         size_t* written) override;
-  void SetLineEventHandler(std::function<void()> onEvent) override {
-    inner_->SetLineEventHandler(std::move(onEvent));
-  }
   bool Carrier() override { return inner_->Carrier(); }
   bool ClearToSend() override { return inner_->ClearToSend(); }
   void Close() override { inner_->Close(); }
@@ -54,8 +56,8 @@ class CodedLine final : public LineDevice {
   std::unique_ptr<LineCodec> codec_;
   std::string pending_;  // the unsent tail of the last character
   std::string encoded_;
-  std::vector<size_t> ends_;  // where each door byte's encoding ends in encoded_
-  std::string decoded_;       // the receiver thread's
+  std::vector<uint32_t> ends_;  // where each door byte's encoding ends in encoded_
+  std::string decoded_;
 };
 
 }  // namespace platform

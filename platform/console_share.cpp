@@ -2,6 +2,7 @@
 // the wrappers that put them beside the door's own display and keyboard.
 #include "platform/console_share.hpp"
 
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -287,10 +288,30 @@ bool ConsoleShare::Read(Client& c) {
 }
 
 bool ConsoleShare::Service() {
-  Accept();
+  // Nothing to look at when the wait that just ended found nothing here.
+  bool allWatched =
+      std::all_of(clients_.begin(), clients_.end(), [](const auto& c) { return c->watched; });
+  if (clock_ != nullptr && clock_->WatchedQuiet() && allWatched) return false;
+  // One look at the socket and the connections: accept and read only where the kernel reports
+  // something (a console whose keys do not fit is looked at again once they do).
+  looks_.clear();
+  looks_.push_back({listenFd_, POLLIN, 0});
+  for (const auto& c : clients_)
+    looks_.push_back({c->fd, static_cast<short>(c->watched ? POLLIN : 0), 0});
+  if (poll(looks_.data(), looks_.size(), 0) < 0) return false;
   std::size_t before = keys_.size();
   for (std::size_t i = clients_.size(); i-- > 0;) {
-    if (!Read(*clients_[i])) Drop(i);
+    Client& c = *clients_[i];
+    bool wanted = looks_[i + 1].revents != 0 || (!c.watched && keys_.size() < kMaxQueuedKeys);
+    if (wanted && !Read(c)) Drop(i);
+  }
+  if (looks_[0].revents != 0) {
+    // A console usually says what it is as it connects: read that at once.
+    std::size_t known = clients_.size();
+    Accept();
+    for (std::size_t i = clients_.size(); i-- > known;) {
+      if (!Read(*clients_[i])) Drop(i);
+    }
   }
   return keys_.size() > before;
 }

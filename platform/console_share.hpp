@@ -3,6 +3,7 @@
 // console and let their keys join the local ones.
 #pragma once
 
+#include <poll.h>
 #include <sys/types.h>
 
 #include <cstdint>
@@ -47,7 +48,8 @@ class ConsoleShare {
   void Note(std::string_view text);
 
   // Takes new connections, reads what the consoles sent, and lets go of those that hung up or
-  // broke the protocol. Never blocks; true when it queued new keys.
+  // broke the protocol, looking first (one poll) where there is anything. Never blocks; true
+  // when it queued new keys.
   bool Service();
   // Paints the console for every attached console and sends what it takes without waiting.
   void SendFrames(const Console& console, int bells);
@@ -78,6 +80,7 @@ class ConsoleShare {
   uid_t uid_;
   std::vector<std::unique_ptr<Client>> clients_;
   std::deque<uint8_t> keys_;
+  std::vector<pollfd> looks_;
   std::function<std::string()> describe_;
 };
 

@@ -1,8 +1,8 @@
-// The receiver thread and the deadline-bounded writes shared by the tty and standard-input lines.
+// Reading what the kernel holds and the deadline-bounded writes shared by the tty, socket and
+// standard-input lines.
 #include "platform/fd_line_device.hpp"
 
 #include <poll.h>
-#include <sys/eventfd.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -30,99 +30,48 @@ bool HungUp(short revents) {
 
 }  // namespace
 
-FdLineDevice::FdLineDevice(int inFd, int outFd) : inFd_(inFd), outFd_(outFd) {
-  stopFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-  goneFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-  // Made here, on the main flow, so the receiver thread never creates the pipes itself.
-  EndSignalFd();
-  InputWakeFd();
-}
-
-FdLineDevice::~FdLineDevice() {
-  if (receiver_.joinable()) {
-    Signal(stopFd_);
-    receiver_.join();
-  }
-  if (stopFd_ >= 0) close(stopFd_);
-  if (goneFd_ >= 0) close(goneFd_);
-}
-
-void FdLineDevice::Signal(int eventFd) {
-  uint64_t one = 1;
-  [[maybe_unused]] ssize_t n = write(eventFd, &one, sizeof one);
-}
-
-void FdLineDevice::StartReceiver(std::function<void(uint8_t)> sink) {
-  if (receiver_.joinable() || closed_) return;
-  sink_ = std::move(sink);
-  receiver_ = std::thread([this] { ReceiveLoop(); });
-}
-
-void FdLineDevice::MarkGone() {
-  if (gone_.exchange(true)) return;
-  Signal(goneFd_);
-  if (onEvent_) onEvent_();
-  NotifyInput();
-}
-
 bool FdLineDevice::Carrier() {
-  return !gone_.load() && !HangupReceived() && ModemCarrier();
+  if (!gone_ && HangupReceived()) MarkGone();
+  return !gone_ && ModemCarrier();
 }
 
-void FdLineDevice::ReceiveLoop() {
-  const int endFd = EndSignalFd();
-  bool terminateSeen = false;
-  for (;;) {
-    pollfd fds[3] = {{inFd_, POLLIN, 0}, {stopFd_, POLLIN, 0}, {endFd, POLLIN, 0}};
-    int n = poll(fds, endFd >= 0 ? 3 : 2, -1);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      MarkGone();
-      return;
-    }
-    if (fds[1].revents != 0) return;
-    if (fds[2].revents != 0) {
-      DrainEndSignal();
-      if (HangupReceived()) {
-        MarkGone();
-        return;
-      }
-      // A SIGTERM: let a held transmitter look again, so the door can get to its end.
-      if (TerminateReceived() && !terminateSeen) {
-        terminateSeen = true;
-        if (onEvent_) onEvent_();
-      }
-    }
-    if (fds[0].revents != 0 && !ReadChunk(fds[0].revents)) return;
+void FdLineDevice::TakeInput(size_t max, short revents) {
+  if (gone_ || closed_) return;
+  if (HangupReceived()) {
+    MarkGone();
+    return;
   }
-}
-
-bool FdLineDevice::ReadChunk(short revents) {
   uint8_t buf[512];
-  ssize_t got = read(inFd_, buf, sizeof buf);
-  if (got > 0) {
-    // The sink may block while the ring is full; the kernel holds the rest meanwhile.
-    for (ssize_t i = 0; i < got; ++i) sink_(buf[i]);
-    NotifyInput();
-    return true;
+  while (max > 0) {
+    const size_t want = std::min(max, sizeof buf);
+    ssize_t got = read(inFd_, buf, want);
+    if (got > 0) {
+      if (sink_) {
+        for (ssize_t i = 0; i < got; ++i) sink_(buf[i]);
+      }
+      max -= static_cast<size_t>(got);
+      if (static_cast<size_t>(got) < want) return;  // the kernel has nothing more just now
+      continue;
+    }
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && !HungUp(revents)) return;
+    // End of file, EIO after a hang-up, or a hang-up with nothing left to read.
+    MarkGone();
+    return;
   }
-  if (got < 0 && errno == EINTR) return true;
-  if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && !HungUp(revents)) return true;
-  // End of file, EIO after a hang-up, or a hang-up with nothing left to read.
-  MarkGone();
-  return false;
+  // No room for more: the kernel holds the rest, but a hang-up still shows.
+  if (HungUp(revents) || (revents & POLLRDHUP)) MarkGone();
 }
 
 WriteResult FdLineDevice::WriteSome(const uint8_t* bytes, size_t count, int64_t deadlineMs,
                                     size_t* written) {
   *written = 0;
-  if (gone_.load() || closed_) return WriteResult::kLineGone;
+  if (gone_ || closed_) return WriteResult::kLineGone;
   if (count == 0) return WriteResult::kSent;
   if (HangupReceived()) {
     MarkGone();
     return WriteResult::kLineGone;
   }
-  const int endFd = EndSignalFd();
   for (;;) {
     ssize_t n = write(outFd_, bytes, count);
     if (n > 0) {
@@ -136,17 +85,13 @@ WriteResult FdLineDevice::WriteSome(const uint8_t* bytes, size_t count, int64_t 
     }
     int64_t left = deadlineMs - NowMs();
     if (left <= 0) return WriteResult::kTimedOut;
-    // The end pipe too: the receiver may be waiting for room in the ring, not watching.
-    pollfd fds[3] = {{outFd_, POLLOUT, 0}, {goneFd_, POLLIN, 0}, {endFd, POLLIN, 0}};
-    int r = poll(fds, endFd >= 0 ? 3 : 2, static_cast<int>(std::min<int64_t>(left, INT_MAX)));
+    pollfd p = {outFd_, POLLOUT, 0};
+    int r = poll(&p, 1, static_cast<int>(std::min<int64_t>(left, INT_MAX)));
     if (r < 0 && errno != EINTR) {
       MarkGone();
       return WriteResult::kLineGone;
     }
-    if (r <= 0) continue;
-    if (fds[2].revents != 0) DrainEndSignal();
-    bool hangup = HangupReceived();
-    if (fds[1].revents != 0 || HungUp(fds[0].revents) || hangup) {
+    if (HangupReceived() || (r > 0 && HungUp(p.revents))) {
       MarkGone();
       return WriteResult::kLineGone;
     }
@@ -156,10 +101,6 @@ WriteResult FdLineDevice::WriteSome(const uint8_t* bytes, size_t count, int64_t 
 void FdLineDevice::Close() {
   if (closed_) return;
   closed_ = true;
-  if (receiver_.joinable()) {
-    Signal(stopFd_);
-    receiver_.join();
-  }
   Release();
 }
 

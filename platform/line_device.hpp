@@ -16,13 +16,26 @@ class LineDevice {
   // Sets the rate (bit/s as the divisor rule gives it; the device takes the next rate at or above
   // that it has; 0 leaves the rate) and the format.
   virtual void Configure(int32_t rate, int dataBits, int parity, int stopBits) = 0;
-  // Starts delivering received bytes, in order, from the device's own receiver; the sink may
-  // block while the ring is full.
+  // Where received bytes go, in order. The device keeps no thread: they are delivered when the
+  // door takes what the kernel holds (TakeInput), or by a device that pushes them itself.
   virtual void StartReceiver(std::function<void(uint8_t)> sink) = 0;
+  // Reads what the kernel holds, at most max bytes, into the sink, never waiting. revents are
+  // what the last poll reported for InputFd (0 when not polled): a hang-up there with nothing left
+  // to read means the line is gone.
+  virtual void TakeInput(size_t max, short revents) {
+    (void)max;
+    (void)revents;
+  }
+  // The descriptors the door's one wait watches: input and hang-ups, and room while output
+  // waits; -1 where there is none (a device that pushes its bytes).
+  virtual int InputFd() const { return -1; }
+  virtual int OutputFd() const { return -1; }
+  // True where the kernel runs XON/XOFF on output (a tty), so the driver leaves them to it.
+  virtual bool KernelFlowControl() const { return false; }
   // Writes one byte, waiting for the device to take it until the monotonic deadline.
   virtual WriteResult Write(uint8_t byte, int64_t deadlineMs) = 0;
-  // Writes what the device takes of the bytes until the deadline, at least one unless it fails;
-  // *written says how many went.
+  // Writes what the device takes of the bytes until the deadline, at least one unless it fails
+  // or the deadline passes (a deadline already passed never waits); *written says how many went.
   virtual WriteResult WriteSome(const uint8_t* bytes, size_t count, int64_t deadlineMs,
                                 size_t* written) {
     *written = 0;
@@ -31,12 +44,9 @@ class LineDevice {
     if (r == WriteResult::kSent) *written = 1;
     return r;
   }
-  // Called from the receiver when the line is gone or a signal asks the door to stop, so that a
-  // wait on the line (a held transmitter) looks again at once. Set before StartReceiver.
-  virtual void SetLineEventHandler(std::function<void()> onEvent) { (void)onEvent; }
   virtual bool Carrier() = 0;
   virtual bool ClearToSend() = 0;
-  // Stops the receiver and gives the device back (DTR stays raised).
+  // Gives the device back (DTR stays raised).
   virtual void Close() = 0;
 };
 

@@ -36,12 +36,13 @@ void LinuxKeyboard::ReadAvailable() {
 bool LinuxKeyboard::KeyPressed() {
   if (!decoder_.HasKey()) {
     decoder_.Advance(clock_.MonotonicMs());
-    if (!decoder_.HasKey()) ReadAvailable();
+    if (!decoder_.HasKey() && !quiet_) ReadAvailable();
   }
   return decoder_.HasKey();
 }
 
 uint8_t LinuxKeyboard::ReadKey() {
+  quiet_ = false;
   while (!KeyPressed()) {
     if (gone_) {
       // A pending ESC still counts once its time is up; after that there is nothing to wait for.

@@ -26,6 +26,9 @@ class LinuxKeyboard final : public Keyboard {
   bool HasQueuedKey() const { return decoder_.HasKey(); }
   std::optional<int64_t> PendingDeadline() const { return decoder_.PendingDeadline(); }
   bool Gone() const { return gone_; }
+  // Set by the one wait: its poll found nothing on the terminal, so no read is needed until the
+  // next wait or sleep, which clears it.
+  void SetQuiet(bool quiet) { quiet_ = quiet; }
 
  private:
   // Reads what the terminal has, without blocking.
@@ -35,6 +38,7 @@ class LinuxKeyboard final : public Keyboard {
   Clock& clock_;
   KeyDecoder decoder_;
   bool gone_ = false;
+  bool quiet_ = false;
 };
 
 // No local keyboard: a headless run.

@@ -13,10 +13,8 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <mutex>
 #include <string>
 
-#include "platform/wakeup.hpp"
 #include "test_support/in_child.hpp"
 
 namespace platform {
@@ -28,31 +26,25 @@ int64_t NowMs() {
       .count();
 }
 
-// Waits on the door's wake-up pipe, as the key wait does, until the condition holds.
-bool WaitUntil(const std::function<bool()>& condition, int ms = 5000) {
+// Waits on the line as the door's one wait does, taking what the kernel holds, until the
+// condition holds.
+bool WaitUntil(LineDevice& line, const std::function<bool()>& condition, int ms = 5000) {
   for (int64_t end = NowMs() + ms; !condition();) {
     if (NowMs() > end) return false;
-    pollfd p = {InputWakeFd(), POLLIN, 0};
-    poll(&p, 1, 10);
-    DrainInputWake();
+    pollfd p = {line.InputFd(), POLLIN | POLLRDHUP, 0};
+    poll(&p, p.fd >= 0 ? 1 : 0, 10);
+    line.TakeInput(1024, p.revents);
   }
   return true;
 }
 
-// What the receiver delivered, shared with its thread.
+// What the line delivered.
 struct Received {
-  std::mutex mutex;
   std::string bytes;
   std::function<void(uint8_t)> Sink() {
-    return [this](uint8_t b) {
-      std::lock_guard<std::mutex> lock(mutex);
-      bytes += static_cast<char>(b);
-    };
+    return [this](uint8_t b) { bytes += static_cast<char>(b); };
   }
-  std::string Get() {
-    std::lock_guard<std::mutex> lock(mutex);
-    return bytes;
-  }
+  std::string Get() const { return bytes; }
 };
 
 std::string ReadSome(int fd) {
@@ -120,7 +112,7 @@ TEST(SocketLine, AnInheritedSocketCarriesTheCallUntilTheCallerHangsUp) {
   line->StartReceiver(got.Sink());
 
   ASSERT_EQ(write(sv[1], "hello", 5), 5);
-  EXPECT_TRUE(WaitUntil([&] { return got.Get() == "hello"; }));
+  EXPECT_TRUE(WaitUntil(*line, [&] { return got.Get() == "hello"; }));
   const uint8_t text[] = {'h', 'i', 0xFF};
   size_t n = 0;
   EXPECT_EQ(line->WriteSome(text, 3, NowMs() + 1000, &n), WriteResult::kSent);
@@ -128,7 +120,7 @@ TEST(SocketLine, AnInheritedSocketCarriesTheCallUntilTheCallerHangsUp) {
   EXPECT_EQ(ReadSome(sv[1]), "hi\xFF");
 
   close(sv[1]);  // the caller hangs up
-  EXPECT_TRUE(WaitUntil([&] { return !line->Carrier(); }));
+  EXPECT_TRUE(WaitUntil(*line, [&] { return !line->Carrier(); }));
   EXPECT_EQ(line->Write('x', NowMs() + 1000), WriteResult::kLineGone);
   line->Close();
   EXPECT_EQ(fcntl(bbsCopy, F_GETFL) & O_NONBLOCK, 0) << "the BBS's descriptor is as it was";
@@ -171,12 +163,12 @@ TEST(SocketLine, AResetIsCarrierLoss) {
   Received got;
   line->StartReceiver(got.Sink());
   ASSERT_EQ(write(peer, "k", 1), 1);
-  ASSERT_TRUE(WaitUntil([&] { return got.Get() == "k"; }));
+  ASSERT_TRUE(WaitUntil(*line, [&] { return got.Get() == "k"; }));
   ASSERT_EQ(line->Write('y', NowMs() + 1000), WriteResult::kSent);
   linger hard{1, 0};
   setsockopt(peer, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
   close(peer);  // RST instead of FIN
-  EXPECT_TRUE(WaitUntil([&] { return !line->Carrier(); }));
+  EXPECT_TRUE(WaitUntil(*line, [&] { return !line->Carrier(); }));
 }
 
 TEST(SocketLine, ConnectsToThePortOrSocketTheBbsOpened) {
@@ -198,7 +190,7 @@ TEST(SocketLine, ConnectsToThePortOrSocketTheBbsOpened) {
     Received got;
     line->StartReceiver(got.Sink());
     ASSERT_EQ(write(peer, "in", 2), 2);
-    EXPECT_TRUE(WaitUntil([&] { return got.Get() == "in"; }));
+    EXPECT_TRUE(WaitUntil(*line, [&] { return got.Get() == "in"; }));
     EXPECT_EQ(line->Write('o', NowMs() + 1000), WriteResult::kSent);
     EXPECT_EQ(ReadSome(peer), "o");
     line->Close();

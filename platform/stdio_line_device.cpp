@@ -2,6 +2,7 @@
 #include "platform/stdio_line_device.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -30,6 +31,13 @@ bool StdioLineDevice::Start(std::string* error) {
   if (terminal_) {
     termios raw = savedTermios_;
     cfmakeraw(&raw);
+    // When the caller's output goes to the same terminal, the kernel acts on the caller's XOFF
+    // at once (IXANY: any byte releases it); elsewhere the driver keeps the rule.
+    struct stat in {
+    }, out{};
+    kernelFlow_ = fstat(STDIN_FILENO, &in) == 0 && fstat(STDOUT_FILENO, &out) == 0 &&
+                  S_ISCHR(in.st_mode) && in.st_rdev == out.st_rdev && S_ISCHR(out.st_mode);
+    if (kernelFlow_) raw.c_iflag |= IXON | IXANY;
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
     tcsetattr(STDIN_FILENO, TCSANOW, &raw);

@@ -22,6 +22,7 @@ class StdioLineDevice final : public FdLineDevice {
   // The rate and format are the BBS's business on this line.
   void Configure(int32_t, int, int, int) override {}
   bool ClearToSend() override { return true; }
+  bool KernelFlowControl() const override { return kernelFlow_; }
 
  protected:
   void Release() override;
@@ -29,6 +30,7 @@ class StdioLineDevice final : public FdLineDevice {
  private:
   bool started_ = false;
   bool terminal_ = false;
+  bool kernelFlow_ = false;
   termios savedTermios_{};
   int savedInFlags_ = 0;
   int savedOutFlags_ = 0;

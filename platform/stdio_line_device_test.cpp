@@ -20,12 +20,13 @@ namespace {
 
 using test_support::InChild;
 
-// Waits on the door's wake-up pipe until the line has no carrier.
+// Waits on the line as the door's one wait does, taking what the kernel holds, until it has no
+// carrier.
 bool CarrierGoesWithin(LineDevice& line, int ms) {
   for (int waited = 0; line.Carrier() && waited < ms; waited += 10) {
-    pollfd p = {InputWakeFd(), POLLIN, 0};
-    poll(&p, 1, 10);
-    DrainInputWake();
+    pollfd p = {line.InputFd(), POLLIN, 0};
+    poll(&p, p.fd >= 0 ? 1 : 0, 10);
+    line.TakeInput(1024, p.revents);
   }
   return !line.Carrier();
 }
@@ -47,6 +48,9 @@ TEST(StdioLine, TerminalOnStdinIsRawForTheRunAndPutBack) {
               tcgetattr(0, &during);
               if ((during.c_lflag & (ECHO | ICANON | ISIG)) != 0) return 4;
               if (!line->Carrier() || !line->ClearToSend()) return 5;
+              // One terminal both ways: the kernel acts on the caller's XOFF.
+              if ((during.c_iflag & (IXON | IXANY)) != (IXON | IXANY)) return 8;
+              if (!line->KernelFlowControl()) return 9;
               line->Close();
               termios after{};
               tcgetattr(0, &after);

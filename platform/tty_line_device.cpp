@@ -51,10 +51,15 @@ std::unique_ptr<TtyControl> FdTtyControl(int fd) {
 
 termios RawLineTermios(termios t, bool modemLines) {
   cfmakeraw(&t);
-  t.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY);
-  t.c_cflag |= CREAD | CRTSCTS;
+  // XOFF stops the output in the kernel, within the bytes the UART holds; XON or any other byte
+  // starts it again. Only the caller's flow control: the door never sends XOFF itself.
+  t.c_iflag |= IXON | IXANY;
+  t.c_iflag &= ~static_cast<tcflag_t>(IXOFF);
+  t.c_cflag |= CREAD;
+  t.c_cflag &= ~static_cast<tcflag_t>(CRTSCTS);
   t.c_cflag &= ~static_cast<tcflag_t>(HUPCL);
   if (modemLines) {
+    t.c_cflag |= CRTSCTS;
     t.c_cflag &= ~static_cast<tcflag_t>(CLOCAL);
   } else {
     t.c_cflag |= CLOCAL;

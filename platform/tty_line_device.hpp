@@ -36,6 +36,7 @@ class TtyLineDevice final : public FdLineDevice {
 
   void Configure(int32_t rate, int dataBits, int parity, int stopBits) override;
   bool ClearToSend() override;
+  bool KernelFlowControl() const override { return true; }
   bool HasModemLines() const { return modemLines_; }
 
  protected:
@@ -48,9 +49,10 @@ class TtyLineDevice final : public FdLineDevice {
   bool modemLines_ = false;
 };
 
-// The raw line: no echo, no signals, no translation, no XON/XOFF in the kernel (the door takes
-// them out itself), CTS flow control, 8N1, and HUPCL off so DTR stays raised at close. With modem
-// lines CLOCAL is off, so a drop of DCD hangs the tty up and wakes every wait on it.
+// The raw line: no echo, no signals, no translation, the caller's XON/XOFF acted on by the kernel
+// (IXON, IXANY), 8N1, and HUPCL off so DTR stays raised at close. With modem lines CTS flow
+// control (CRTSCTS) is on and CLOCAL off, so a drop of DCD hangs the tty up and wakes every wait
+// on it.
 termios RawLineTermios(termios base, bool modemLines);
 // Puts the format into the termios; false (nothing changed) for a format out of range.
 bool ApplyLineFormat(termios* t, int dataBits, int parity, int stopBits);

@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -32,11 +33,16 @@ TEST(TtyLine, FormatsAndRawMode) {
   base.c_cflag = HUPCL | CS7 | PARENB;
   termios raw = RawLineTermios(base, true);
   EXPECT_EQ(raw.c_lflag & (ECHO | ICANON | ISIG), 0u);
-  EXPECT_EQ(raw.c_iflag & (IXON | IXOFF | ICRNL), 0u);
+  // The caller's XON/XOFF in the kernel, any byte releasing a hold; the door sends no XOFF.
+  EXPECT_EQ(raw.c_iflag & (IXON | IXANY | IXOFF | ICRNL), IXON | IXANY);
   EXPECT_EQ(raw.c_oflag & OPOST, 0u);
   EXPECT_EQ(raw.c_cflag & (HUPCL | CLOCAL | PARENB), 0u);
   EXPECT_EQ(raw.c_cflag & (CSIZE | CRTSCTS | CREAD), CS8 | CRTSCTS | CREAD);
-  EXPECT_NE(RawLineTermios(base, false).c_cflag & CLOCAL, 0u);
+  // Without modem lines there is no CTS to follow.
+  termios noModem = RawLineTermios(base, false);
+  EXPECT_NE(noModem.c_cflag & CLOCAL, 0u);
+  EXPECT_EQ(noModem.c_cflag & CRTSCTS, 0u);
+  EXPECT_EQ(noModem.c_iflag & (IXON | IXANY), IXON | IXANY);
 
   struct Case {
     int data, parity, stop;
@@ -136,10 +142,72 @@ TEST_F(TtyLineOnPty, APtyHasCarrierUntilItHangsUpAndTakesRateAndFormat) {
   device->StartReceiver([](uint8_t) {});
   close(master_);
   master_ = open("/dev/null", O_RDONLY);
-  // The receiver sees the hang-up; a write sees it at the latest.
-  device->Write('x', INT64_MAX);
+  // A look at the input sees the hang-up; a write sees it at the latest.
+  device->TakeInput(16, 0);
   EXPECT_FALSE(device->Carrier());
   EXPECT_EQ(device->Write('x', INT64_MAX), WriteResult::kLineGone);
+}
+
+// Writes from the door's side until the kernel refuses for a stop, reading what went before it.
+bool WaitUntilStopped(LineDevice& device, int master) {
+  for (int i = 0; i < 2000; ++i) {
+    size_t n = 0;
+    const uint8_t probe = '.';
+    if (device.WriteSome(&probe, 1, 0, &n) == WriteResult::kTimedOut && n == 0) return true;
+    char sink[64];
+    while (read(master, sink, sizeof sink) > 0) {
+    }
+    usleep(1000);
+  }
+  return false;
+}
+
+std::string ReadAvailable(int fd, int timeoutMs) {
+  std::string got;
+  pollfd p{fd, POLLIN, 0};
+  while (poll(&p, 1, timeoutMs) > 0 && (p.revents & POLLIN)) {
+    char buf[64];
+    ssize_t n = read(fd, buf, sizeof buf);
+    if (n <= 0) break;
+    got.append(buf, static_cast<size_t>(n));
+    timeoutMs = 50;
+  }
+  return got;
+}
+
+TEST_F(TtyLineOnPty, CallersXoffStopsOutputInTheKernelUntilXonOrAnyByte) {
+  std::string error;
+  auto device = OpenTtyLine(ttyname(slave_), &error);
+  ASSERT_TRUE(device) << error;
+  EXPECT_TRUE(device->KernelFlowControl());
+  std::string received;
+  device->StartReceiver([&](uint8_t b) { received += static_cast<char>(b); });
+  int flags = fcntl(master_, F_GETFL);
+  fcntl(master_, F_SETFL, flags | O_NONBLOCK);
+
+  ASSERT_EQ(write(master_, "\x13", 1), 1);  // XOFF
+  ASSERT_TRUE(WaitUntilStopped(*device, master_));
+  size_t n = 0;
+  const uint8_t text[] = {'h', 'e', 'l', 'd'};
+  EXPECT_EQ(device->WriteSome(text, sizeof text, 0, &n), WriteResult::kTimedOut);
+  EXPECT_EQ(n, 0u);
+  EXPECT_EQ(ReadAvailable(master_, 100), "");
+
+  ASSERT_EQ(write(master_, "\x11", 1), 1);  // XON
+  ASSERT_EQ(device->WriteSome(text, sizeof text, INT64_MAX, &n), WriteResult::kSent);
+  EXPECT_EQ(ReadAvailable(master_, 1000), std::string("held").substr(0, n));
+
+  // Any other byte releases a hold too, and reaches the door; XON and XOFF never do.
+  ASSERT_EQ(write(master_, "\x13", 1), 1);
+  ASSERT_TRUE(WaitUntilStopped(*device, master_));
+  ASSERT_EQ(write(master_, "k", 1), 1);
+  ASSERT_EQ(device->WriteSome(text, 1, INT64_MAX, &n), WriteResult::kSent);
+  EXPECT_EQ(ReadAvailable(master_, 1000), "h");
+  for (int i = 0; i < 1000 && received.empty(); ++i) {
+    device->TakeInput(16, 0);
+    usleep(1000);
+  }
+  EXPECT_EQ(received, "k");
 }
 
 TEST(TtyLine, OpenFailureGivesTheReason) {

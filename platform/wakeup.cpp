@@ -14,7 +14,6 @@ namespace platform {
 namespace {
 
 int gPipe[2] = {-1, -1};
-int gEndPipe[2] = {-1, -1};
 volatile sig_atomic_t gHangup = 0;
 volatile sig_atomic_t gTerminate = 0;
 volatile sig_atomic_t gSysopTerminalFd = -1;
@@ -32,7 +31,6 @@ bool SysopTerminalHungUp() {
 void EnsurePipe() {
   if (gPipe[0] >= 0) return;
   if (pipe2(gPipe, O_CLOEXEC | O_NONBLOCK) != 0) gPipe[0] = gPipe[1] = -1;
-  if (pipe2(gEndPipe, O_CLOEXEC | O_NONBLOCK) != 0) gEndPipe[0] = gEndPipe[1] = -1;
 }
 
 void OnSignal(int sig) {
@@ -50,10 +48,6 @@ void OnSignal(int sig) {
   if (gPipe[1] >= 0) {
     char c = 1;
     [[maybe_unused]] ssize_t n = write(gPipe[1], &c, 1);
-  }
-  if (gEndPipe[1] >= 0) {
-    char c = 1;
-    [[maybe_unused]] ssize_t n = write(gEndPipe[1], &c, 1);
   }
   errno = saved;
 }
@@ -97,18 +91,6 @@ void NotifyInput() {
 int InputWakeFd() {
   EnsurePipe();
   return gPipe[0];
-}
-
-int EndSignalFd() {
-  EnsurePipe();
-  return gEndPipe[0];
-}
-
-void DrainEndSignal() {
-  if (gEndPipe[0] < 0) return;
-  char buf[64];
-  while (read(gEndPipe[0], buf, sizeof buf) > 0) {
-  }
 }
 
 void DrainInputWake() {

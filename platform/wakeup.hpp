@@ -1,5 +1,5 @@
-// Signals and wake-ups for the one blocking wait: a receiver thread that stored bytes, or a
-// signal that arrived, wakes the main flow's poll.
+// Signals and wake-ups for the one blocking wait: a signal that arrived, or keys queued outside
+// the poll, wake the main flow's poll.
 #pragma once
 
 namespace platform {
@@ -20,11 +20,5 @@ void NotifyInput();
 // The descriptor that WaitForInput polls for these wake-ups; read it empty with DrainInputWake.
 int InputWakeFd();
 void DrainInputWake();
-
-// Readable after a SIGHUP or SIGTERM, so a thread blocked in poll on the caller's line notices a
-// hang-up or a request to stop. A waiter reads it empty first and then tests the flags, so no
-// signal is missed and a stray byte costs one look.
-int EndSignalFd();
-void DrainEndSignal();
 
 }  // namespace platform

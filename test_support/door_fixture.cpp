@@ -58,6 +58,12 @@ int DoorTest::ExpectRunEnds(const std::function<void()>& body) {
   return -1;
 }
 
+std::string DoorTest::Sent() {
+  if (line == nullptr) return std::string();
+  doorkit::TxFlush();
+  return line->TakeSent();
+}
+
 std::string DoorTest::Row(int y) const {
   std::string s;
   for (int x = 1; x <= 80; ++x) s += static_cast<char>(fake.console.CharAt(x, y));

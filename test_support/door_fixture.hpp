@@ -24,8 +24,8 @@ class DoorTest : public ::testing::Test {
   // Row y of the local screen (1-25) as text, trailing blanks kept.
   std::string Row(int y) const;
   std::string RowTrimmed(int y) const;
-  // What the caller received since the last call.
-  std::string Sent() { return line ? line->TakeSent() : std::string(); }
+  // What the caller received since the last call, with the output gathered so far written.
+  std::string Sent();
 
   FakePlatform fake;
   // Why the run ended, as the last ExpectRunEnds saw it.

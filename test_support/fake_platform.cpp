@@ -53,6 +53,7 @@ std::optional<int64_t> FakePlatform::NextEventTime() const {
 }
 
 void FakePlatform::SleepUntil(int64_t deadlineMs) {
+  FlushLine();
   if (deadlineMs > nowMs_) idleReturns_ = 0;
   while (nowMs_ < deadlineMs) {
     auto next = NextEventTime();
@@ -63,6 +64,13 @@ void FakePlatform::SleepUntil(int64_t deadlineMs) {
 }
 
 void FakePlatform::WaitForInput(std::optional<int64_t> deadlineMs) {
+  FlushLine();
+  if (platform::LineWaiter* line = GetLineWaiter()) {
+    auto watch = line->WatchNow();
+    if (watch.deadlineMs && (!deadlineMs || *watch.deadlineMs < *deadlineMs)) {
+      deadlineMs = watch.deadlineMs;
+    }
+  }
   RunDueEvents();
   if (KeyPressed()) {
     if (++idleReturns_ > 100000) throw FakeHang("a wait spins on a key that nobody reads");
@@ -79,6 +87,11 @@ void FakePlatform::WaitForInput(std::optional<int64_t> deadlineMs) {
 }
 
 void FakePlatform::WaitForLine(int64_t deadlineMs) {
+  FlushLine();
+  if (platform::LineWaiter* line = GetLineWaiter()) {
+    auto watch = line->WatchNow();
+    if (watch.deadlineMs && *watch.deadlineMs < deadlineMs) deadlineMs = *watch.deadlineMs;
+  }
   RunDueEvents();
   auto next = NextEventTime();
   int64_t target = next && *next < deadlineMs ? *next : deadlineMs;

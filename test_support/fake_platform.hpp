@@ -114,7 +114,20 @@ class FakeLine final : public platform::LineDevice {
   void StartReceiver(std::function<void(uint8_t)> sink) override { sink_ = std::move(sink); }
   platform::WriteResult Write(uint8_t byte, int64_t) override {
     if (!carrier) return platform::WriteResult::kLineGone;
+    if (stalled) return platform::WriteResult::kTimedOut;
     sent += static_cast<char>(byte);
+    return platform::WriteResult::kSent;
+  }
+  // One write(2) as a real line would take it: everything, or nothing while stalled.
+  platform::WriteResult WriteSome(const uint8_t* bytes, size_t count, int64_t,
+                                  size_t* written) override {
+    *written = 0;
+    if (!carrier) return platform::WriteResult::kLineGone;
+    if (count == 0) return platform::WriteResult::kSent;
+    if (stalled) return platform::WriteResult::kTimedOut;
+    ++writes;
+    sent.append(reinterpret_cast<const char*>(bytes), count);
+    *written = count;
     return platform::WriteResult::kSent;
   }
   bool Carrier() override { return carrier; }
@@ -134,6 +147,8 @@ class FakeLine final : public platform::LineDevice {
   std::string sent;
   bool carrier = true;
   bool cts = true;
+  bool stalled = false;  // the caller stopped reading: the line takes nothing
+  int writes = 0;
   bool closed = false;
   int32_t configuredRate = 0;
   std::vector<int> format;

@@ -65,7 +65,7 @@ void DropToDos() {
   console.Write(kSysopNotice);
   console.Write("\r\n");
   services.display->Flush(console);
-  // The receiver goes on filling the ring meanwhile; the caller's bytes wait there in order.
+  // The kernel holds the caller's bytes meanwhile, in order, until the door looks again.
   services.display->Suspend();
   const std::string interpreter = CommandInterpreter(*services.system);
   LogShellEscape(interpreter);

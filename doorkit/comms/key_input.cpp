@@ -6,6 +6,7 @@
 
 #include "doorkit/comms/door_output.hpp"
 #include "doorkit/comms/number_text.hpp"
+#include "doorkit/comms/prompt_waits.hpp"
 #include "doorkit/comms/serial_port.hpp"
 #include "doorkit/comms/status_line.hpp"
 #include "doorkit/end_of_run.hpp"
@@ -70,7 +71,7 @@ int64_t MsAtFullTick(int64_t tick) {
 }  // namespace
 
 void DoorWaitForInput(std::optional<int64_t> deadlineMs) {
-  ShowLocalScreen();
+  // The clock shows the local screen and writes the caller's output before it blocks.
   platform::Current().clock->WaitForInput(deadlineMs);
 }
 
@@ -144,6 +145,16 @@ uint8_t DoorGetKey() {
     }
     uint8_t k = SysopKey();
     if (k != 0) return k;
+  }
+}
+
+void DoorWaitForLineRoom(const std::function<bool()>& done) {
+  WaitWatchdog watchdog;
+  while (!done()) {
+    watchdog.Check();
+    DoorServeLocalKeys();
+    if (done()) return;
+    DoorWaitForInput(watchdog.NextChangeMs());
   }
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string_view>
 
@@ -20,6 +21,11 @@ bool DetectAnsi();
 // Shows the local screen and blocks until a key or a received byte may be waiting, or until the
 // monotonic deadline; for loops of their own that poll for either side's input.
 void DoorWaitForInput(std::optional<int64_t> deadlineMs);
+
+// Waits until done() for the caller's line to take the output gathered for it, as a key wait
+// would: the sysop's waiting keys are served (ordinary ones dropped), SIGTERM ends the run, and
+// the idle and time limits end the call with their messages.
+void DoorWaitForLineRoom(const std::function<bool()>& done);
 
 // The watchdog of one wait, as DoorGetKey runs it: idle periods of 60 seconds (the status line
 // redrawn after each, the call ended after the third), the time limit, SIGTERM and the carrier.

@@ -1,5 +1,5 @@
-// The 1024-byte receive ring, shared without a lock: the receiver writes only the bytes and the
-// write index, the main flow only the read index.
+// The 1024-byte receive ring, kept without a lock: the receive path writes only the bytes and
+// the write index, the reader only the read index.
 #pragma once
 
 #include <array>
@@ -18,6 +18,13 @@ class ReceiveRing {
   bool Full() const {
     return static_cast<uint16_t>((write_.load(std::memory_order_acquire) + 1) % kSize) ==
            read_.load(std::memory_order_acquire);
+  }
+  // Unread bytes the ring can still take.
+  uint16_t Free() const {
+    uint16_t used = static_cast<uint16_t>(
+        (write_.load(std::memory_order_acquire) + kSize - read_.load(std::memory_order_acquire)) %
+        kSize);
+    return static_cast<uint16_t>(kSize - 1 - used);
   }
   // Receiver side. False when the ring is full (the byte is not stored).
   bool Put(uint8_t byte) {

@@ -15,6 +15,10 @@
 #include <vector>
 
 #include "doorkit/comms/serial_port.hpp"
+#include "doorkit/end_of_run.hpp"
+#include "doorkit/session/door_session.hpp"
+#include "doorkit/session/time_accounting.hpp"
+#include "platform/linux_clock.hpp"
 #include "platform/tty_line_device.hpp"
 #include "platform/wakeup.hpp"
 #include "test_support/door_fixture.hpp"
@@ -43,20 +47,14 @@ std::string Pattern(size_t size) {
   return s;
 }
 
-// Reads the ring as the main flow does: block on the wake-up pipe until something is stored.
+// Reads the ring as the main flow does: the one wait, then what the kernel held.
 std::string ReadRing(size_t count, int timeoutMs = 10000) {
   std::string got;
-  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  while (got.size() < count) {
-    platform::DrainInputWake();
+  auto* clock = platform::Current().clock;
+  const int64_t end = clock->MonotonicMs() + timeoutMs;
+  while (got.size() < count && clock->MonotonicMs() < end) {
     while (got.size() < count && RxReady()) got += static_cast<char>(RxGet());
-    if (got.size() == count) break;
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                    end - std::chrono::steady_clock::now())
-                    .count();
-    if (left <= 0) break;
-    pollfd p = {platform::InputWakeFd(), POLLIN, 0};
-    poll(&p, 1, static_cast<int>(left));
+    if (got.size() < count) clock->WaitForInput(end);
   }
   return got;
 }
@@ -81,8 +79,13 @@ std::string ReadMaster(int fd, size_t count, int timeoutMs) {
 
 class SerialLineTest : public test_support::DoorTest {
  protected:
+  // The real clock, whose one wait watches the line; the fake's keyboard, with no keys.
   void SetUp() override {
     DoorTest::SetUp();
+    platform::Services services = fake.Services();
+    services.clock = &clock_;
+    platform::Install(services);
+    StartSessionClock();  // on the real clock: the call's minutes count from here
     int slave = -1;
     ASSERT_EQ(openpty(&master_, &slave, nullptr, nullptr, nullptr), 0);
     path_ = ttyname(slave);
@@ -93,7 +96,9 @@ class SerialLineTest : public test_support::DoorTest {
     if (master_ >= 0) close(master_);
     DoorTest::TearDown();
   }
+  // A remote call on the pty's slave.
   void OpenDoorSide() {
+    Session().baudRate = 38400;
     std::string path = path_;
     SetLineOpener([path](int) {
       std::string error;
@@ -108,6 +113,21 @@ class SerialLineTest : public test_support::DoorTest {
     master_ = -1;
   }
 
+  // Output the door wants to send until the kernel stops taking it for the caller's XOFF; what
+  // went out before the stop is read away.
+  bool WaitUntilHeld() {
+    size_t went = 0;
+    for (int i = 0; i < 2000; ++i) {
+      TxPutText(".");
+      TxFlush();
+      if (TxPending() > 0) return ReadMaster(master_, went, 5000).size() == went;
+      ++went;
+      usleep(1000);
+    }
+    return false;
+  }
+
+  platform::LinuxClock clock_{nullptr, nullptr};
   int master_ = -1;
   std::string path_;
 };
@@ -130,7 +150,7 @@ TEST_F(SerialLineTest, BytesArriveInOrderWithoutFlowBytesAcrossTheRingsWrap) {
   EXPECT_TRUE(CarrierPresent());
 }
 
-TEST_F(SerialLineTest, XoffHoldsSendingUntilXonOrAnotherByte) {
+TEST_F(SerialLineTest, CallersXoffHoldsWhatWasGatheredUntilXonOrAnotherByte) {
   OpenDoorSide();
   struct Case {
     const char* release;
@@ -138,20 +158,15 @@ TEST_F(SerialLineTest, XoffHoldsSendingUntilXonOrAnotherByte) {
   };
   for (Case c : {Case{"\x11", ""}, Case{"q", "q"}}) {
     WriteAll(master_, "\x13");
-    for (int i = 0; i < 1000 && !Port().held; ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    ASSERT_TRUE(Port().held);
-    std::atomic<bool> sent{false};
-    std::thread door([&] {
-      TxPut('Z');
-      sent = true;
-    });
+    ASSERT_TRUE(WaitUntilHeld());
+    TxPutText("Z");
+    TxFlush();
     EXPECT_EQ(ReadMaster(master_, 1, 150), "");
-    EXPECT_FALSE(sent);
+    EXPECT_EQ(TxPending(), 2u);
     WriteAll(master_, c.release);
-    door.join();
-    EXPECT_EQ(ReadMaster(master_, 1, 5000), "Z");
     EXPECT_EQ(ReadRing(strlen(c.reaches_ring), 1000), c.reaches_ring);
+    for (int i = 0; i < 1000 && TxPending() > 0; ++i) clock_.WaitForInput(clock_.MonotonicMs() + 5);
+    EXPECT_EQ(ReadMaster(master_, 2, 5000), ".Z");
   }
 }
 
@@ -165,8 +180,9 @@ TEST_F(SerialLineTest, MebibyteBurstWhileTheDoorIsBusyArrivesWhole) {
   // The door writes a long screen and then sits in a delay, reading nothing.
   for (size_t i = 0; i < screen.size() / 2; ++i) TxPut(static_cast<uint8_t>(screen[i]));
   TxPutText(std::string_view(screen).substr(screen.size() / 2));
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  clock_.Delay(200);
   std::string got = ReadRing(burst.size(), 30000);
+  for (int i = 0; i < 1000 && TxPending() > 0; ++i) clock_.WaitForInput(clock_.MonotonicMs() + 5);
   caller_in.join();
   caller_out.join();
   EXPECT_EQ(caller_saw.size(), screen.size());
@@ -204,11 +220,12 @@ TEST_F(SerialLineTest, HangUpIsCarrierLossEvenInTheMiddleOfALongScreen) {
         TxPutText(screen);
       }
       caller.join();
+      RxReady();  // the next look at the line
       if (CarrierPresent()) return 3;
       TxPut('x');  // returns at once on a line that is gone
       PortClose();
     }
-    // Held by XOFF, then hung up: the unbounded hold ends with the carrier.
+    // Held by XOFF while a long text waits for room, then hung up: the wait ends with the line.
     int master = -1, slave = -1;
     if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return 4;
     std::string path = ttyname(slave);
@@ -220,12 +237,11 @@ TEST_F(SerialLineTest, HangUpIsCarrierLossEvenInTheMiddleOfALongScreen) {
     PortOpen(1);
     if (!Port().open) return 5;
     WriteAll(master, "\x13");
-    while (!Port().held) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     std::thread caller([&] {
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
       close(master);
     });
-    TxPut('x');
+    TxPutText(screen);
     caller.join();
     if (CarrierPresent()) return 6;
     PortClose();
@@ -234,22 +250,27 @@ TEST_F(SerialLineTest, HangUpIsCarrierLossEvenInTheMiddleOfALongScreen) {
   EXPECT_EQ(result, "exit 0");
 }
 
-TEST_F(SerialLineTest, SighupIsCarrierLossAndSigtermEndsAHold) {
+TEST_F(SerialLineTest, SighupIsCarrierLossAndSigtermEndsAHeldWrite) {
   for (int sig : {SIGHUP, SIGTERM}) {
     std::string result = test_support::InChild([this, sig] {
       platform::InstallSignalHandlers();
       OpenDoorSide();
       if (!CarrierPresent()) return 1;
       WriteAll(master_, "\x13");
-      while (!Port().held) std::this_thread::sleep_for(std::chrono::milliseconds(1));
       std::thread bbs([sig] {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         kill(getpid(), sig);
       });
-      TxPut('x');
+      bool ended = false;
+      try {
+        TxPutText(Pattern(256 * 1024));
+      } catch (const RunEnded&) {
+        ended = true;
+      }
       bbs.join();
-      // A SIGTERM leaves the caller connected; the key wait then ends the door.
-      if (CarrierPresent() != (sig == SIGTERM)) return 2;
+      // A SIGTERM ends the run at once; a SIGHUP is the caller gone, which ends the wait.
+      if (ended != (sig == SIGTERM)) return 2;
+      if (sig == SIGHUP && CarrierPresent()) return 3;
       PortClose();
       return 0;
     });

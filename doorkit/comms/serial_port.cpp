@@ -1,48 +1,82 @@
 // The serial driver's operations over the line device.
 #include "doorkit/comms/serial_port.hpp"
 
+#include <exception>
+
+#include "doorkit/comms/key_input.hpp"
 #include "platform/services.hpp"
-#include "platform/wakeup.hpp"
 
 namespace doorkit {
 
 namespace {
 
 LineOpener gOpener;
+// How long the line may take none of what is left at the end of a call before it is dropped.
+constexpr int64_t kCloseFlushMs = 250;
 
 bool IsFlowByte(const SerialPort& port, uint8_t byte) {
   return port.softwareFlowControl && (byte == kXon || byte == kXoff);
 }
 
-// Lets a TxPut held by XOFF look again; the lock pairs the change with its wait.
-void WakeTransmitter() {
-  SerialPort& port = Port();
-  { std::lock_guard<std::mutex> lock(port.waitMutex); }
-  port.lineChanged.notify_all();
+int64_t NowMs() {
+  return platform::Current().clock->MonotonicMs();
 }
 
-void ClearHeld() {
-  if (Port().held.exchange(false)) WakeTransmitter();
+// A software XOFF from the caller holds the output; where the kernel runs flow control on the
+// line it never reaches the door.
+bool Held() {
+  SerialPort& port = Port();
+  return port.softwareFlowControl && port.held && !port.device->KernelFlowControl();
 }
 
-// The receiver thread's sink. A full ring makes it wait for RxGet, so the kernel holds what
-// follows and no byte is lost; the byte clears held first, so a held transmitter never waits on a
-// full ring.
-void ReceiveByte(uint8_t byte) {
+bool LineUp() {
   SerialPort& port = Port();
-  if (!IsFlowByte(port, byte)) {
-    ClearHeld();
-    if (port.ring.Full()) {
-      platform::NotifyInput();
-      std::unique_lock<std::mutex> lock(port.waitMutex);
-      port.receiverWaiting = true;
-      port.roomFreed.wait(lock, [&] { return !port.ring.Full() || port.closing.load(); });
-      port.receiverWaiting = false;
-      if (port.closing.load()) return;
+  return port.open && !port.lost && port.device->Carrier();
+}
+
+void DropOutput() {
+  SerialPort& port = Port();
+  port.output.clear();
+  port.outputAt = 0;
+  port.stalledSinceMs = -1;
+}
+
+// Takes what the kernel holds into the ring, as far as the ring has room; the rest stays there.
+void TakeLineInput(short revents) {
+  SerialPort& port = Port();
+  if (!port.open) return;
+  size_t room = port.ring.Free();
+  room = room > port.overflow.size() ? room - port.overflow.size() : 0;
+  port.device->TakeInput(room, revents);
+}
+
+// The line in the door's one wait: gathered output first, then what to watch.
+class PortLineWaiter final : public platform::LineWaiter {
+ public:
+  void BeforeWait() override { TxFlush(); }
+  Watch WatchNow() override {
+    SerialPort& port = Port();
+    Watch watch;
+    if (!port.open) return watch;
+    if (port.goneUnseen) {
+      port.goneUnseen = false;
+      watch.deadlineMs = NowMs();
+      return watch;
     }
+    watch.inFd = port.device->InputFd();
+    // A full ring leaves the bytes in the kernel, while a hang-up still ends the wait.
+    watch.input = port.ring.Free() > port.overflow.size();
+    if (TxPending() > 0 && !Held()) {
+      watch.outFd = port.device->OutputFd();
+      watch.room = true;
+      if (port.stalledSinceMs >= 0) watch.deadlineMs = port.stalledSinceMs + kTxBudgetMs;
+    }
+    return watch;
   }
-  SerialInterrupt(byte);
-}
+  void Polled(short inRevents) override { TakeLineInput(inRevents); }
+};
+
+PortLineWaiter gLineWaiter;
 
 void ProgramLine() {
   SerialPort& port = Port();
@@ -52,6 +86,20 @@ void ProgramLine() {
 bool FormatInRange(int16_t dataBits, int16_t parity, int16_t stopBits) {
   return dataBits >= 5 && dataBits <= 8 && parity >= 0 && parity <= 2 && stopBits >= 1 &&
          stopBits <= 2;
+}
+
+// The end of a call: what the line takes without stalling goes, the rest is dropped.
+void FlushAtClose() {
+  SerialPort& port = Port();
+  while (TxPending() > 0 && LineUp() && !Held()) {
+    size_t written = 0;
+    platform::WriteResult r =
+        port.device->WriteSome(reinterpret_cast<const uint8_t*>(port.output.data()) + port.outputAt,
+                               TxPending(), NowMs() + kCloseFlushMs, &written);
+    port.outputAt += written;
+    if (r != platform::WriteResult::kSent || written == 0) break;
+  }
+  DropOutput();
 }
 
 }  // namespace
@@ -93,31 +141,32 @@ void PortOpen(int16_t com) {
   port.device = gOpener(com);
   if (!port.device) return;
   port.ring.Reset();
+  port.overflow.clear();
   port.held = false;
-  port.closing = false;
-  port.receiverWaiting = false;
+  port.lost = false;
+  port.goneUnseen = false;
+  port.waitingForRoom = false;
+  port.runEnding = false;
+  DropOutput();
   port.rate = 0;
   port.dataBits = 8;
   port.parity = 0;
   port.stopBits = 1;
   PortSetFifo(14);
   port.open = true;
-  port.device->SetLineEventHandler(WakeTransmitter);
-  port.device->StartReceiver(ReceiveByte);
+  port.device->StartReceiver(SerialInterrupt);
+  if (platform::Clock* clock = platform::Current().clock) clock->SetLineWaiter(&gLineWaiter);
 }
 
 void PortClose() {
   SerialPort& port = Port();
   if (!port.open) return;
+  FlushAtClose();
   port.open = false;
   PortSetFifo(0);
-  // Release a receiver waiting for room, so the device can stop it.
-  {
-    std::lock_guard<std::mutex> lock(port.waitMutex);
-    port.closing = true;
+  if (platform::Clock* clock = platform::Current().clock) {
+    if (clock->GetLineWaiter() == &gLineWaiter) clock->SetLineWaiter(nullptr);
   }
-  port.roomFreed.notify_all();
-  port.lineChanged.notify_all();
   port.device->Close();
   port.device.reset();
 }
@@ -157,80 +206,116 @@ void PortSetFifo(int16_t level) {
 }
 
 bool RxReady() {
-  return Port().open && !Port().ring.Empty();
+  SerialPort& port = Port();
+  if (!port.open) return false;
+  if (port.ring.Empty()) TakeLineInput(0);
+  return !port.ring.Empty();
 }
 
 uint16_t RxGet() {
   SerialPort& port = Port();
   uint16_t byte = port.ring.Get();
-  if (byte != 0xFFFF) {
-    std::lock_guard<std::mutex> lock(port.waitMutex);
-    if (port.receiverWaiting) port.roomFreed.notify_one();
+  if (byte != 0xFFFF && !port.overflow.empty()) {
+    port.ring.Put(static_cast<uint8_t>(port.overflow.front()));
+    port.overflow.erase(0, 1);
   }
   return byte;
 }
 
-namespace {
-
-// The waits before a byte goes out; false when it cannot go at all.
-bool ReadyToSend() {
+size_t TxPending() {
   SerialPort& port = Port();
-  // A line that is gone, or a modem without carrier, takes nothing: never wait on it.
-  if (!port.open || !port.device->Carrier()) return false;
-  if (port.softwareFlowControl && port.held.load()) {
-    // No time limit: XON, any other byte, carrier loss (or the sysop's SIGTERM) ends it.
-    std::unique_lock<std::mutex> lock(port.waitMutex);
-    port.lineChanged.wait(lock, [&] {
-      return !port.held.load() || !port.device->Carrier() || port.closing.load() ||
-             platform::TerminateReceived();
-    });
-    if (!port.device->Carrier()) return false;
-  }
-  return true;
+  return port.output.size() - port.outputAt;
 }
 
-// CTS (the kernel's RTS/CTS handshake) and the transmitter share the one budget.
-int64_t BudgetDeadline() {
-  return platform::Current().clock->MonotonicMs() + kTxBudgetMs;
+namespace {
+
+// The line went while output waited for it: dropped, and the wait that follows ends at once so
+// that the door looks at the carrier.
+void DropForGoneLine() {
+  DropOutput();
+  Port().goneUnseen = true;
 }
 
 }  // namespace
 
-void TxPut(uint8_t byte) {
-  if (ReadyToSend()) Port().device->Write(byte, BudgetDeadline());
-}
-
-void TxPutText(std::string_view bytes) {
-  const auto* p = reinterpret_cast<const uint8_t*>(bytes.data());
-  size_t left = bytes.size();
-  while (left > 0) {
-    if (!ReadyToSend()) return;  // the line is gone: the rest would go nowhere
+void TxFlush() {
+  SerialPort& port = Port();
+  if (TxPending() == 0) return;
+  if (!LineUp()) {
+    DropForGoneLine();
+    return;
+  }
+  // A held line waits without limit: the budget counts only while the line could take output.
+  if (Held()) {
+    port.stalledSinceMs = -1;
+    return;
+  }
+  bool progress = false;
+  while (TxPending() > 0) {
     size_t written = 0;
-    platform::WriteResult r = Port().device->WriteSome(p, left, BudgetDeadline(), &written);
-    if (r == platform::WriteResult::kLineGone) return;
-    // A timed-out byte is dropped, as TxPut drops it, and the next gets a budget of its own.
-    if (r == platform::WriteResult::kTimedOut) written = 1;
-    p += written;
-    left -= written;
+    platform::WriteResult r =
+        port.device->WriteSome(reinterpret_cast<const uint8_t*>(port.output.data()) + port.outputAt,
+                               TxPending(), 0, &written);
+    if (r == platform::WriteResult::kLineGone) {
+      DropForGoneLine();
+      return;
+    }
+    if (written == 0) break;
+    port.outputAt += written;
+    progress = true;
+  }
+  if (TxPending() == 0) {
+    DropOutput();
+    return;
+  }
+  const int64_t now = NowMs();
+  if (progress || port.stalledSinceMs < 0) port.stalledSinceMs = now;
+  if (now - port.stalledSinceMs >= kTxBudgetMs) {
+    // Nothing taken for the whole budget: the line counts as gone with the rest of the output.
+    port.lost = true;
+    DropForGoneLine();
   }
 }
 
+void TxPut(uint8_t byte) {
+  TxPutText(std::string_view(reinterpret_cast<const char*>(&byte), 1));
+}
+
+void TxPutText(std::string_view bytes) {
+  SerialPort& port = Port();
+  if (bytes.empty() || !LineUp()) return;
+  if (port.outputAt > 0 && port.outputAt == port.output.size()) DropOutput();
+  port.output.append(bytes);
+  if (TxPending() < kTxGatherLimit || port.waitingForRoom || port.runEnding) return;
+  TxFlush();
+  if (TxPending() < kTxGatherLimit) return;
+  // Only the outermost text waits: what the sysop's keys print meanwhile is gathered behind it.
+  // A wait that the end of the run cuts short is the last: the shutdown's texts only gather, and
+  // the port's close writes what the line takes.
+  port.waitingForRoom = true;
+  struct Done {
+    int unwinding = std::uncaught_exceptions();
+    ~Done() {
+      Port().waitingForRoom = false;
+      if (std::uncaught_exceptions() > unwinding) Port().runEnding = true;
+    }
+  } done;
+  DoorWaitForLineRoom([] { return TxPending() < kTxGatherLimit || !LineUp(); });
+}
+
 bool CarrierPresent() {
-  return Port().open && Port().device->Carrier();
+  SerialPort& port = Port();
+  return port.open && !port.lost && port.device->Carrier();
 }
 
 void SerialInterrupt(uint8_t byte) {
   SerialPort& port = Port();
   if (IsFlowByte(port, byte)) {
-    if (byte == kXoff) {
-      port.held = true;
-    } else {
-      ClearHeld();
-    }
+    port.held = byte == kXoff;
     return;
   }
-  ClearHeld();
-  port.ring.Put(byte);
+  port.held = false;
+  if (!port.overflow.empty() || !port.ring.Put(byte)) port.overflow += static_cast<char>(byte);
 }
 
 }  // namespace doorkit

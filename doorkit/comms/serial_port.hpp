@@ -2,12 +2,10 @@
 // 1024-byte receive ring and the XON/XOFF and CTS rules.
 #pragma once
 
-#include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
+#include <string>
 #include <string_view>
 
 #include "doorkit/comms/receive_ring.hpp"
@@ -20,12 +18,19 @@ inline constexpr uint8_t kXoff = 0x13;
 // 2160 changes of the 18.2 Hz tick count, about 118.6 seconds.
 inline constexpr int64_t kTxBudgetMs = 2160 * 10000 / 182;
 
+// Output gathered for the caller goes out at the door's next wait or delay; past this much the
+// text that adds to it waits for the line first.
+inline constexpr size_t kTxGatherLimit = 16 * 1024;
+
 struct SerialPort {
   bool open = false;
   bool hardwareFlowControl = true;
   bool softwareFlowControl = true;
-  std::atomic<bool> held{false};
+  bool held = false;
   ReceiveRing ring;
+  // Bytes decoded from one read beyond the ring's room (a codec can give more than it read);
+  // they go into the ring first, before anything the kernel still holds is read.
+  std::string overflow;
   std::unique_ptr<platform::LineDevice> device;
   // The line as last programmed; rate 0 until PortSetRate gives one.
   int32_t rate = 0;
@@ -34,12 +39,16 @@ struct SerialPort {
   int stopBits = 1;
   uint8_t fifoControl = 0;
 
-  // The receiver waits here for room in the ring, a held TxPut for XON; neither polls.
-  std::mutex waitMutex;
-  std::condition_variable roomFreed;
-  std::condition_variable lineChanged;
-  bool receiverWaiting = false;  // under waitMutex
-  std::atomic<bool> closing{false};
+  // Output for the caller not yet taken by the line, from outputAt on.
+  std::string output;
+  size_t outputAt = 0;
+  // Since when the line has taken none of the output; -1 while it takes it (or nothing waits).
+  int64_t stalledSinceMs = -1;
+  // The line took nothing for a whole budget: it counts as gone.
+  bool lost = false;
+  bool goneUnseen = false;      // output was dropped for a line gone, and no wait has ended for it
+  bool waitingForRoom = false;  // a text waits for the line to take what was gathered
+  bool runEnding = false;       // the run ended while a text waited: nothing waits again
 };
 
 SerialPort& Port();
@@ -49,22 +58,31 @@ using LineOpener = std::function<std::unique_ptr<platform::LineDevice>(int com)>
 void SetLineOpener(LineOpener opener);
 
 // A port that was refused or never opened has no carrier: a remote call without one ends at its
-// first key wait, and TxPut and RxReady do nothing.
+// first key wait, and TxPut and RxReady do nothing. PortClose first writes what the line takes
+// of the gathered output, waiting for it only while it goes.
 void PortOpen(int16_t com);
 void PortClose();
 void PortConfigure(int32_t rate, int16_t dataBits, int16_t parity, int16_t stopBits);
 void PortSetRate(int32_t rate);
 void PortSetFormat(int16_t dataBits, int16_t parity, int16_t stopBits);
 void PortSetFifo(int16_t level);
+// Looks at what the kernel holds when the ring is empty.
 bool RxReady();
 uint16_t RxGet();
 void TxPut(uint8_t byte);
-// TxPut for each byte in turn, handing the device as many at once as it takes: the same hold,
-// carrier and budget rules, an XOFF honoured between writes as a UART's FIFO would.
+// Adds the bytes to the output gathered for the caller, which goes out where the door waits,
+// delays or plays a note. A line that is gone takes nothing. When the gathered output outgrows
+// kTxGatherLimit, this waits for the line to take it, serving the sysop's keys meanwhile.
 void TxPutText(std::string_view bytes);
+// Writes what the line takes now of the gathered output, never waiting: with a software XOFF
+// holding the line nothing goes, and a line that has taken nothing for the whole budget is
+// lost with the rest.
+void TxFlush();
+// Bytes gathered and not yet taken by the line.
+size_t TxPending();
 bool CarrierPresent();
-// The receive path: one byte from the line, with XON/XOFF taken out. Never blocks: with the ring
-// full the byte is dropped, which the receiver thread prevents by waiting for room first.
+// The receive path: one byte from the line, with XON/XOFF taken out. Never blocks, and never
+// loses a byte: what the ring has no room for waits beside it.
 void SerialInterrupt(uint8_t byte);
 
 // The rate the 115200 divisor gives for a requested rate: 115200 div (115200 div rate). Rates

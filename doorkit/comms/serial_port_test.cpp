@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "doorkit/comms/door_output.hpp"
 #include "doorkit/comms/key_input.hpp"
 #include "doorkit/session/door_session.hpp"
 #include "test_support/door_fixture.hpp"
@@ -71,42 +72,95 @@ TEST_F(SerialPortTest, FlowBytesNeverReachTheRingAndSetHeld) {
   EXPECT_EQ(RxGet(), 0xFFFF);
 }
 
-// A line whose writes never get through, recording each deadline.
-class StuckLine final : public platform::LineDevice {
- public:
-  void Configure(int32_t, int, int, int) override {}
-  void StartReceiver(std::function<void(uint8_t)>) override {}
-  platform::WriteResult Write(uint8_t, int64_t deadlineMs) override {
-    deadlines.push_back(deadlineMs);
-    return carrier ? platform::WriteResult::kTimedOut : platform::WriteResult::kLineGone;
-  }
-  bool Carrier() override { return carrier; }
-  bool ClearToSend() override { return false; }
-  void Close() override {}
-  std::vector<int64_t> deadlines;
-  bool carrier = true;
-};
+TEST_F(SerialPortTest, OutputIsGatheredAndWrittenOnceAtTheNextWaitOrDelay) {
+  StartRemote();
+  TxPutText("title");
+  TxPut(' ');
+  TxPutText("screen");
+  EXPECT_EQ(line->sent, "");
+  fake.Advance(10);  // a delay
+  EXPECT_EQ(line->TakeSent(), "title screen");
+  EXPECT_EQ(line->writes, 1);
+  TxPutText("prompt");
+  line->Receive("k");
+  EXPECT_EQ(DoorGetKey(), 'k');  // a key already there: the wait does not block
+  EXPECT_EQ(Sent(), "prompt");
+  EXPECT_EQ(line->writes, 2);
+  // Past the gathering limit a text goes out at once.
+  TxPutText(std::string(kTxGatherLimit, 'x'));
+  EXPECT_EQ(line->sent.size(), kTxGatherLimit);
+}
 
-TEST_F(SerialPortTest, TxPutGivesUpAfterTheBudgetAndNotAtAllWithoutCarrier) {
-  StuckLine* stuck = nullptr;
-  SetLineOpener([&](int) {
-    auto d = std::make_unique<StuckLine>();
-    stuck = d.get();
-    return d;
-  });
-  PortOpen(2);
-  ASSERT_TRUE(Port().open);
-  fake.Advance(5000);
-  TxPut('x');
-  ASSERT_EQ(stuck->deadlines.size(), 1u);
-  EXPECT_EQ(stuck->deadlines[0], 5000 + 118681);
-  // Text: each byte that times out is dropped with a budget of its own.
-  TxPutText("abc");
-  EXPECT_EQ(stuck->deadlines.size(), 4u);
-  stuck->carrier = false;
-  TxPut('y');
-  TxPutText("abc");
-  EXPECT_EQ(stuck->deadlines.size(), 4u);
+TEST_F(SerialPortTest, ALineThatTakesNothingForAWholeBudgetIsLostWithTheRest) {
+  StartRemote();
+  line->stalled = true;
+  fake.PressExtended(platform::scan::kF7, 30'000);  // served while the output waits
+  const int16_t limit = Session().timeLimit;
+  DoorPrint("menu");
+  EXPECT_EQ(ExpectRunEnds([] { DoorGetKey(); }), 0);
+  EXPECT_EQ(Session().timeLimit, limit + 5);
+  EXPECT_EQ(fake.MonotonicMs(), kTxBudgetMs) << "once, not once per byte";
+  EXPECT_FALSE(CarrierPresent());
+  std::string screen;
+  for (int y = 1; y <= 23; ++y) screen += Row(y);
+  EXPECT_NE(screen.find("Loss of Carrier Detected!"), std::string::npos);
+  line->stalled = false;
+  EXPECT_EQ(Sent(), "") << "the rest is dropped";
+}
+
+TEST_F(SerialPortTest, ProgressRestartsTheBudgetAndALineGoneTakesNothing) {
+  StartRemote();
+  line->stalled = true;
+  TxPutText("a");
+  fake.Advance(kTxBudgetMs - 1);
+  line->stalled = false;
+  fake.Advance(1);
+  EXPECT_EQ(Sent(), "a");
+  line->stalled = true;
+  TxPutText("b");
+  fake.Advance(kTxBudgetMs - 1);
+  EXPECT_TRUE(CarrierPresent());
+  line->carrier = false;
+  TxPutText("c");
+  fake.Advance(1);
+  line->carrier = true;
+  line->stalled = false;
+  EXPECT_EQ(Sent(), "") << "what was gathered for a line that went goes nowhere";
+}
+
+TEST_F(SerialPortTest, AWriteWaitingForRoomServesTheSysopsKeys) {
+  StartRemote();
+  line->stalled = true;
+  fake.PressExtended(platform::scan::kF6, 1000);
+  fake.TypeLocal("q", 1500);  // an ordinary key has nobody to go to
+  fake.PressExtended(platform::scan::kF9, 2000);
+  const int16_t limit = Session().timeLimit;
+  EXPECT_EQ(ExpectRunEnds([] { TxPutText(std::string(kTxGatherLimit, 'x')); }), 0);
+  EXPECT_EQ(fake.MonotonicMs(), 2000);
+  EXPECT_EQ(Session().timeLimit, limit - 5);
+  // The shutdown's own texts never wait for the stalled line again; the close drops the rest.
+  TxPutText("\x1b[0;37;40m");
+  EXPECT_EQ(fake.MonotonicMs(), 2000);
+  EXPECT_EQ(line->sent, "");
+  PortClose();
+  EXPECT_EQ(TxPending(), 0u);
+}
+
+TEST_F(SerialPortTest, AHeldLineWaitsWithoutABudgetUntilXonButTheTimeLimitCounts) {
+  StartRemote();
+  line->Receive("\x13");
+  DoorPrint("menu");
+  fake.At(150'000, [this] { line->Receive("\x11k"); });
+  EXPECT_EQ(DoorGetKey(), 'k');
+  EXPECT_EQ(Sent(), "menu");
+
+  // Held while a long text waits for the line: the call ends when its time is up.
+  Session().timeLimit = 5;
+  line->Receive("\x13");
+  EXPECT_EQ(ExpectRunEnds([] { TxPutText(std::string(kTxGatherLimit, 'x')); }), 0);
+  EXPECT_EQ(fake.MonotonicMs(), 5 * 60'000 + 1000);
+  EXPECT_EQ(RowTrimmed(22), "Sorry, your time has expired!");
+  EXPECT_EQ(Sent(), "");
 }
 
 TEST_F(SerialPortTest, TxPutTextSendsEveryByteInOrder) {

@@ -358,7 +358,7 @@ void DoorRig::Pump(int timeoutMs) {
     consoleIndex = n;
     fds[n++] = {consoleMaster_, POLLIN, 0};
   }
-  if (lineMaster_ >= 0) {
+  if (lineMaster_ >= 0 && callerReads) {
     lineIndex = n;
     fds[n++] = {lineMaster_, POLLIN, 0};
   }

@@ -112,6 +112,8 @@ class DoorRig {
   TerminalScreen caller{25, 80, Charset::kCp437};
   // The same bytes on a terminal that speaks UTF-8, for callers started with --utf8.
   TerminalScreen utf8Caller{25, 80, Charset::kUtf8};
+  // False: the caller stops reading, and what the door sends fills the line's buffers.
+  bool callerReads = true;
   std::string callerBytes;  // every byte the caller received
   std::string sysopBytes;   // every byte the sysop's terminal received
   std::string stderrText() const;
