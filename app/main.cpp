@@ -12,6 +12,7 @@
 #include "doorkit/session/command_line.hpp"
 #include "doorkit/session/configuration.hpp"
 #include "doorkit/session/startup.hpp"
+#include "doorkit/web_launch.hpp"
 
 namespace {
 
@@ -81,6 +82,8 @@ int main(int argc, char** argv) {
       return app::WriteTuneWav(commandLine.tuneNumber, commandLine.wavFile);
     case doorkit::ProgramMode::Attach:
       return doorkit::RunAttach(commandLine.attachNode, commandLine.runtimeDir);
+    case doorkit::ProgramMode::Web:
+      return doorkit::LaunchWebConsole(argc, argv);
     case doorkit::ProgramMode::Pages:
       return doorkit::RunPagesReport(commandLine);
     case doorkit::ProgramMode::Run:

@@ -1,20 +1,24 @@
 # The room check: fails when a file includes a header from a room that its room does not use.
 # cmake -DTABLE=rooms.txt -DSOURCE_DIR=dir [-DSTAMP=file] -P room_includes.cmake
-# Each line of the table is ROOM:USES:TEST_USES, the lists comma-separated; a room may always
-# include itself, and its tests (and their helpers, *_test_*.hpp) the test support besides what they declare.
+# Each line of the table is ROOM:USES:TEST_USES:MAIN_USES, the lists comma-separated. A room may
+# always include itself; its tests (and their helpers, *_test_*.hpp) may include the test support
+# and TEST_USES besides, and its programs' main files (main.cpp, *_main.cpp) MAIN_USES.
 cmake_minimum_required(VERSION 3.20)
 file(STRINGS "${TABLE}" lines)
 set(rooms "")
 foreach(line IN LISTS lines)
-  string(REPLACE ":" ";" fields "${line}:")
+  string(REPLACE ":" ";" fields "${line}::")
   list(GET fields 0 room)
   list(GET fields 1 uses)
   list(GET fields 2 test_uses)
+  list(GET fields 3 main_uses)
   string(REPLACE "," ";" uses "${uses}")
   string(REPLACE "," ";" test_uses "${test_uses}")
+  string(REPLACE "," ";" main_uses "${main_uses}")
   list(APPEND rooms "${room}")
   set("uses_of_${room}" "${room};${uses}")
   set("test_uses_of_${room}" "${room};${uses};${test_uses};test_support")
+  set("main_uses_of_${room}" "${room};${uses};${main_uses}")
 endforeach()
 
 set(faults 0)
@@ -23,6 +27,8 @@ foreach(room IN LISTS rooms)
   foreach(file IN LISTS files)
     if(file MATCHES "_test[a-z_]*\\.[ch]pp$")  # tests and their own helpers
       set(allowed "${test_uses_of_${room}}")
+    elseif(file MATCHES "/([a-z_]+_)?main\\.cpp$")  # a program's main file
+      set(allowed "${main_uses_of_${room}}")
     else()
       set(allowed "${uses_of_${room}}")
     endif()

@@ -41,8 +41,11 @@ bool PageInProgress();
 // True when a console is attached to the local screen.
 bool ConsoleAttached();
 
-// The node's line for an attach listing: caller TAB minutes on TAB "paging" or "idle", UTF-8.
+// The node's line for an attach listing: caller TAB minutes on TAB "paging" or "idle", UTF-8;
+// while paging, then TAB the reason TAB the seconds since the page began.
 std::string DescribeNode();
+// The web console's address of a node, from the --web-url base.
+std::string WebConsoleNodeUrl(const std::string& base, int node);
 // The variables the notify program gets for a page, converted to UTF-8.
 std::vector<std::pair<std::string, std::string>> PageVariables(const Text& reason);
 

@@ -74,8 +74,8 @@ class Parser {
   void SetMode(ProgramMode mode, const std::string& name) {
     if (cl_.mode != ProgramMode::Run && cl_.mode != mode) {
       Fail(
-          "only one of --tunes, --tune, --tune-wav, --attach, --pages, --help, --version at a "
-          "time");
+          "only one of --tunes, --tune, --tune-wav, --attach, --pages, --web, --help, --version "
+          "at a time");
     }
     cl_.mode = mode;
     modeName_ = name;
@@ -168,6 +168,8 @@ class Parser {
         if (!cl_.attachNode)
           return Fail("--attach: the node is a number, not '" + Shown(*node) + "'");
       }
+    } else if (name.starts_with("--web")) {
+      WebOption(name, arg);
     } else if (name == "--help") {
       noValue();
       SetMode(ProgramMode::Help, name);
@@ -177,6 +179,22 @@ class Parser {
     } else if (!LogOption(name, value, hasValue)) {
       Fail("unknown option '" + Shown(arg) + "'");
     }
+  }
+
+  // The web console's options, kept together; each takes a value, after '=' or as the next word.
+  void WebOption(const std::string& name, const std::string& arg) {
+    std::string* field = name == "--web"              ? &cl_.webListen
+                         : name == "--web-token-file" ? &cl_.webTokenFile
+                         : name == "--web-cert"       ? &cl_.webCert
+                         : name == "--web-key"        ? &cl_.webKey
+                         : name == "--web-url"        ? &cl_.webUrl
+                                                      : nullptr;
+    if (field == nullptr) return Fail("unknown option '" + arg + "'");
+    if (name == "--web") SetMode(ProgramMode::Web, name);
+    std::optional<std::string> value = Value(name, arg);
+    if (!value) return;
+    if (value->empty()) return Fail(name + " needs a value");
+    *field = *value;
   }
 
   // The door log's options: --log for a run and for --pages, --since for --pages.
@@ -208,6 +226,10 @@ class Parser {
   }
 
   void CheckMode() {
+    if (cl_.mode != ProgramMode::Web &&
+        !(cl_.webTokenFile.empty() && cl_.webCert.empty() && cl_.webKey.empty())) {
+      return Fail("--web-token-file, --web-cert and --web-key go with --web");
+    }
     if (cl_.mode == ProgramMode::Run) return;  // start-up reports a missing configuration
     if (cl_.mode != ProgramMode::Help && cl_.mode != ProgramMode::Version &&
         !cl_.positional.empty()) {
@@ -248,6 +270,7 @@ std::string UsageText() {
          "  parleybox --attach [NODE]                 watch and drive a running door\n"
          "  parleybox --pages --log=FILE [--since=DURATION]\n"
          "                                            who paged, newest first, answered or not\n"
+         "  parleybox --web=[ADDR:]PORT [options]     the sysop's console in a web browser\n"
          "  parleybox --help | --version\n"
          "\n"
          "CONFIG is the door's configuration file. /L asks for a name and runs a local call;\n"
@@ -265,11 +288,16 @@ std::string UsageText() {
          "  --speaker=auto|pcspkr|alsa|none   where the paging tunes play\n"
          "  --notify=PROGRAM         run PROGRAM when a caller pages the sysop\n"
          "  --runtime-dir=DIR        where the console is offered to --attach (also an\n"
-         "                           option of --attach)\n"
+         "                           option of --attach and --web)\n"
          "  --log=FILE               append the call's events to the door log FILE\n"
+         "  --web-url=BASE           the web console's address, for PROGRAM's PARLEYBOX_URL\n"
          "\n"
          "Options of --pages:\n"
-         "  --since=DURATION         only pages in the last DURATION (90m, 12h, 2d, 1w)\n";
+         "  --since=DURATION         only pages in the last DURATION (90m, 12h, 2d, 1w)\n"
+         "\n"
+         "Options of the web console (ADDR defaults to 127.0.0.1):\n"
+         "  --web-token-file=FILE    the login token (~/.config/parleybox/web-token)\n"
+         "  --web-cert=FILE --web-key=FILE   HTTPS; needed on any address but loopback\n";
 }
 
 }  // namespace doorkit

@@ -10,7 +10,7 @@
 
 namespace doorkit {
 
-enum class ProgramMode { Run, Tunes, Tune, TuneWav, Attach, Pages, Help, Version };
+enum class ProgramMode { Run, Tunes, Tune, TuneWav, Attach, Pages, Web, Help, Version };
 enum class SpeakerChoice { Auto, Pcspkr, Alsa, None };
 
 struct CommandLine {
@@ -36,6 +36,12 @@ struct CommandLine {
   std::string wavFile;  // --tune-wav
   std::optional<int> attachNode;
 
+  // The web console: --web=[ADDR:]PORT and its settings; --web-url on a run.
+  std::string webListen;
+  std::string webTokenFile;
+  std::string webCert;
+  std::string webKey;
+  std::string webUrl;
   // --log=FILE: the door log, written by a run and read by --pages.
   std::string logFile;
   // --since=DURATION of --pages, in seconds.

@@ -106,6 +106,24 @@ TEST(CommandLine, RuntimeDirectoryOnARunAndOnAttach) {
   EXPECT_NE(ParseCommandLine(std::vector<std::string>{"--attach", "--runtime-dir="}).error, "");
 }
 
+TEST(CommandLine, WebConsoleAndTheDoorsLinkToIt) {
+  CommandLine web = ParseCommandLine(
+      std::vector<std::string>{"--web=0.0.0.0:8443", "--web-token-file", "/etc/pb/token",
+                               "--web-cert=c.pem", "--web-key=k.pem"});
+  EXPECT_EQ(web.error, "");
+  EXPECT_EQ(web.mode, ProgramMode::Web);
+  EXPECT_EQ(web.webListen, "0.0.0.0:8443");
+  EXPECT_EQ(web.webTokenFile, "/etc/pb/token");
+  EXPECT_EQ(web.webCert, "c.pem");
+  EXPECT_EQ(web.webKey, "k.pem");
+
+  CommandLine run = ParseCommandLine(
+      std::vector<std::string>{"door.cfg", "--notify=/bin/page", "--web-url=https://bbs:8443/"});
+  EXPECT_EQ(run.error, "");
+  EXPECT_EQ(run.mode, ProgramMode::Run);
+  EXPECT_EQ(run.webUrl, "https://bbs:8443/");
+}
+
 TEST(CommandLine, TheDoorLogsOptions) {
   CommandLine run = ParseCommandLine(std::vector<std::string>{"door.cfg", "--log=/var/log/pb.log"});
   EXPECT_EQ(run.error, "");

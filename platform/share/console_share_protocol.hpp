@@ -8,8 +8,9 @@
 //   'W' columns rows   the console's new size
 // After 'A' the door sends the local screen as a terminal shows it (UTF-8 glyphs, ANSI colours,
 // changed cells only, bells), painted for the console's size. The answer to 'I' is
-// caller TAB minutes-on TAB "chatting", "paging" or "idle" LF, in UTF-8. Within the screen bytes a
-// message of the door for the sysop comes as a note (console_note.hpp).
+// caller TAB minutes-on TAB "chatting", "paging" or "idle" [TAB reason TAB seconds-since-the-page,
+// while paging] LF, in UTF-8; readers take the fields they know and ignore any after them. Within
+// the screen bytes a message of the door for the sysop comes as a note (console_note.hpp).
 #pragma once
 
 #include <cstdint>

@@ -253,14 +253,16 @@ TEST(Attach, NotifyProgramGetsTheReasonUnchangedAndNothingElseRuns) {
   rig.WriteFile("notify.sh",
                 "#!/bin/sh\n"
                 "printf '%s' \"$PARLEYBOX_REASON\" > reason.txt\n"
-                "printf '%s|%s|%s' \"$PARLEYBOX_NODE\" \"$PARLEYBOX_CALLER\" \"$#\" > who.txt\n");
+                "printf '%s|%s|%s|%s' \"$PARLEYBOX_NODE\" \"$PARLEYBOX_CALLER\" \"$#\" "
+                "\"$PARLEYBOX_URL\" > who.txt\n");
   chmod((rig.Dir() + "/notify.sh").c_str(), 0700);
-  StartHeadlessDoor(rig, {"--notify=" + rig.Dir() + "/notify.sh"});
+  StartHeadlessDoor(
+      rig, {"--notify=" + rig.Dir() + "/notify.sh", "--web-url=https://bbs.example.org/pager/"});
   const std::string reason = "'; touch a; $(touch b) `touch c` | touch d & touch e > f \"\\";
   CallerPages(rig, reason);
   ASSERT_TRUE(rig.WaitUntil([&] { return !rig.ReadFile("who.txt").empty(); })) << rig.Describe();
   EXPECT_EQ(rig.ReadFile("reason.txt"), reason);
-  EXPECT_EQ(rig.ReadFile("who.txt"), "1|Grace Hopper|0");
+  EXPECT_EQ(rig.ReadFile("who.txt"), "1|Grace Hopper|0|https://bbs.example.org/pager/?node=1");
   for (const char* name : {"a", "b", "c", "d", "e", "f"}) {
     EXPECT_FALSE(std::filesystem::exists(rig.Dir() + "/" + name)) << name;
   }

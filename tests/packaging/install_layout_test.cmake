@@ -1,5 +1,6 @@
-# cmake --install into a staging folder: exactly the door, its manual page, the README and the
-# examples, the examples byte for byte as the sources hold them, and a door that runs.
+# cmake --install into a staging folder: exactly the door and its web console, its manual page,
+# the README and the examples, the examples byte for byte as the sources hold them, and a door
+# that runs.
 file(REMOVE_RECURSE "${STAGE}")
 execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${STAGE}"
                 RESULT_VARIABLE failed OUTPUT_QUIET)
@@ -9,7 +10,8 @@ endif()
 
 set(examples callinfo.bbs chain.txt door.sys door32.sys dorinfo1.def parleybox.cfg pcboard.sys
              sfdoors.dat tribbs.sys users)
-set(expected bin/parleybox share/man/man1/parleybox.1 share/doc/parleybox/README.md)
+set(expected bin/parleybox bin/parleybox-web share/man/man1/parleybox.1
+             share/doc/parleybox/README.md)
 foreach(example ${examples})
   list(APPEND expected share/doc/parleybox/examples/${example})
 endforeach()

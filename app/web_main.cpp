@@ -1,0 +1,19 @@
+// parleybox-web: the sysop's console in a web browser, the program that parleybox --web starts.
+#include <string>
+
+#include "doorkit/host/program_host.hpp"
+#include "doorkit/session/command_line.hpp"
+#include "doorkit/web/web_command.hpp"
+
+int main(int argc, char** argv) {
+  doorkit::CommandLine commandLine = doorkit::ParseCommandLine(argc, argv);
+  if (commandLine.error.empty() && commandLine.mode != doorkit::ProgramMode::Web) {
+    commandLine.error = "parleybox-web serves the web console: parleybox --web=[ADDR:]PORT";
+  }
+  if (!commandLine.error.empty()) {
+    doorkit::WriteStandardError("parleybox: " + commandLine.error + "\n" + doorkit::kUsageHint +
+                                "\n");
+    return 2;
+  }
+  return doorkit::RunWeb(commandLine);
+}

@@ -1,0 +1,19 @@
+// The web command over the platform's web console and runtime directory.
+#include "doorkit/web/web_command.hpp"
+
+#include "platform/share/runtime_directory.hpp"
+#include "platform/web/web_console.hpp"
+
+namespace doorkit {
+
+int RunWeb(const CommandLine& commandLine) {
+  platform::web::WebConsoleSettings settings;
+  settings.listen = commandLine.webListen;
+  settings.tokenFile = commandLine.webTokenFile;
+  settings.certFile = commandLine.webCert;
+  settings.keyFile = commandLine.webKey;
+  settings.runtimeDirectory = platform::RuntimeDirectoryPath(commandLine.runtimeDir);
+  return platform::web::RunWebConsole(settings);
+}
+
+}  // namespace doorkit

@@ -1,0 +1,11 @@
+// parleybox --web=[ADDR:]PORT: the sysop's console in a web browser, beside the running doors.
+#pragma once
+
+#include "doorkit/session/command_line.hpp"
+
+namespace doorkit {
+
+// Serves the web console until it is told to stop; gives the exit code.
+int RunWeb(const CommandLine& commandLine);
+
+}  // namespace doorkit

@@ -1,0 +1,417 @@
+// The node bridge: the runtime directory watched, a link per node, frames into cells.
+#include "platform/web/node_bridge.hpp"
+
+#include <dirent.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <boost/asio/local/stream_protocol.hpp>
+#include <boost/asio/posix/stream_descriptor.hpp>
+#include <boost/asio/read_until.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/streambuf.hpp>
+#include <boost/asio/write.hpp>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+
+#include "platform/share/console_note.hpp"
+#include "platform/share/console_share_protocol.hpp"
+#include "platform/share/peer_credentials.hpp"
+#include "platform/share/runtime_directory.hpp"
+#include "platform/system/error_report.hpp"
+
+namespace platform::web {
+
+namespace asio = boost::asio;
+using Stream = asio::local::stream_protocol;
+using boost::system::error_code;
+
+namespace {
+
+// A door binds its socket a moment before it listens on it.
+constexpr int kConnectAttempts = 20;
+constexpr auto kConnectRetry = std::chrono::milliseconds(100);
+constexpr auto kInfoTimeout = std::chrono::seconds(2);
+// The description is asked for at most this often while the screen changes.
+constexpr int64_t kInfoIntervalMs = 1000;
+constexpr std::size_t kMaxPendingKeys = 4096;
+constexpr std::size_t kMaxInfoLine = 4096;
+
+std::pair<ino_t, int64_t> Identity(const struct stat& st) {
+  return {st.st_ino, static_cast<int64_t>(st.st_ctim.tv_sec) * 1'000'000'000 + st.st_ctim.tv_nsec};
+}
+
+int64_t NowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+void Say(const std::string& text) {
+  ReportOnStandardError("parleybox --web: " + text + "\n");
+}
+
+// The same node doing the same thing: the page's start may move by a second between answers.
+bool SameStatus(const NodeStatus& a, const NodeStatus& b) {
+  NodeStatus x = a;
+  NodeStatus y = b;
+  if (x.pageStartMs >= 0 && y.pageStartMs >= 0 && std::abs(x.pageStartMs - y.pageStartMs) <= 2000) {
+    y.pageStartMs = x.pageStartMs;
+  }
+  return x == y;
+}
+
+}  // namespace
+
+int NodeOfSocketName(const std::string& name) {
+  int node = 0;
+  char tail[8] = {};
+  if (std::sscanf(name.c_str(), "node%d%7s", &node, tail) == 2 && std::strcmp(tail, ".sock") == 0 &&
+      node >= 0 && name == "node" + std::to_string(node) + ".sock") {
+    return node;
+  }
+  return -1;
+}
+
+struct NodeBridge::Watch {
+  explicit Watch(asio::io_context& io) : descriptor(io) {}
+  asio::posix::stream_descriptor descriptor;
+  std::array<char, 4096> buffer{};
+};
+
+class NodeBridge::Link : public std::enable_shared_from_this<Link> {
+ public:
+  Link(NodeBridge& bridge, int node, std::string path)
+      : bridge_(bridge),
+        node_(node),
+        path_(std::move(path)),
+        socket_(bridge.io_),
+        retry_(bridge.io_),
+        infoTimer_(bridge.io_),
+        infoSocket_(bridge.io_) {}
+
+  void Start() { Connect(0); }
+  void Stop() {
+    stopped_ = true;
+    error_code ignored;
+    socket_.close(ignored);
+    infoSocket_.close(ignored);
+    retry_.cancel();
+    infoTimer_.cancel();
+  }
+
+  bool Known() const { return known_; }
+  bool Attached() const { return attached_; }
+  bool EverAttached() const { return everAttached_; }
+  const NodeStatus& Status() const { return status_; }
+  const ScreenFrameReader& Screen() const { return screen_; }
+
+  void Send(const std::string& records) {
+    if (!attached_ || pending_.size() + records.size() > kMaxPendingKeys) return;
+    pending_ += records;
+    Write();
+  }
+
+ private:
+  void Connect(int attempt) {
+    auto self = shared_from_this();
+    socket_.async_connect(Stream::endpoint(path_), [this, self, attempt](error_code ec) {
+      if (stopped_) return;
+      if (ec) {
+        error_code ignored;
+        socket_.close(ignored);
+        if (attempt + 1 >= kConnectAttempts) return End();
+        retry_.expires_after(kConnectRetry);
+        retry_.async_wait([this, self, attempt](error_code waited) {
+          if (!waited && !stopped_) Connect(attempt + 1);
+        });
+        return;
+      }
+      // Only a door of this same user is believed, as --attach believes it.
+      if (!PeerIsUser(socket_.native_handle(), getuid())) {
+        Say("node " + std::to_string(node_) + " is served by another user; not showing it");
+        return End();
+      }
+      attached_ = true;
+      everAttached_ = true;
+      pending_ = std::string{static_cast<char>(share::kAttach), 80, 25} + pending_;
+      Write();
+      Read();
+      RefreshInfo();
+    });
+  }
+
+  void End() {
+    if (stopped_) return;
+    Stop();
+    attached_ = false;
+    bridge_.LinkEnded(node_);
+  }
+
+  void Write() {
+    if (writing_ || pending_.empty()) return;
+    writing_ = true;
+    sending_ = std::move(pending_);
+    pending_.clear();
+    auto self = shared_from_this();
+    asio::async_write(socket_, asio::buffer(sending_), [this, self](error_code ec, std::size_t) {
+      writing_ = false;
+      if (stopped_) return;
+      if (ec) return End();
+      Write();
+    });
+  }
+
+  void Read() {
+    auto self = shared_from_this();
+    socket_.async_read_some(asio::buffer(buffer_), [this, self](error_code ec, std::size_t n) {
+      if (stopped_) return;
+      if (ec) return End();
+      std::string frame;
+      std::vector<std::string> notes;
+      notes_.Feed(std::string_view(buffer_.data(), n), &frame, &notes);
+      screen_.Feed(frame);
+      for (const std::string& note : notes) {
+        for (Listener* l : std::vector(bridge_.listeners_)) l->Noted(node_, note);
+      }
+      uint32_t rows = screen_.TakeChangedRows();
+      std::array<int, 3> cursor = {screen_.CursorX(), screen_.CursorY(),
+                                   screen_.CursorVisible() ? 1 : 0};
+      if (rows != 0 || cursor != cursor_) {
+        cursor_ = cursor;
+        for (Listener* l : std::vector(bridge_.listeners_)) l->ScreenChanged(node_, rows);
+      }
+      if (screen_.TakeBells() > 0) {
+        // Rung once the description says what for: the page's reason is on it.
+        ringDue_ = true;
+        RefreshInfo();
+      } else {
+        InfoSoon();
+      }
+      Read();
+    });
+  }
+
+  // The screen changed: the description may have too, so it is asked for, but not too often.
+  void InfoSoon() {
+    if (infoBusy_ || infoScheduled_) return;
+    int64_t wait = lastInfoMs_ + kInfoIntervalMs - NowMs();
+    if (wait <= 0) return RefreshInfo();
+    infoScheduled_ = true;
+    auto self = shared_from_this();
+    retry_.expires_after(std::chrono::milliseconds(wait));
+    retry_.async_wait([this, self](error_code ec) {
+      infoScheduled_ = false;
+      if (!ec && !stopped_) RefreshInfo();
+    });
+  }
+
+  void RefreshInfo() {
+    if (infoBusy_) {
+      infoAgain_ = true;
+      return;
+    }
+    infoBusy_ = true;
+    infoAgain_ = false;
+    lastInfoMs_ = NowMs();
+    infoLine_.clear();
+    auto self = shared_from_this();
+    infoTimer_.expires_after(kInfoTimeout);
+    infoTimer_.async_wait([this, self](error_code ec) {
+      if (!ec) {
+        error_code ignored;
+        infoSocket_.close(ignored);
+      }
+    });
+    infoSocket_.async_connect(Stream::endpoint(path_), [this, self](error_code ec) {
+      if (stopped_) return;
+      if (ec || !PeerIsUser(infoSocket_.native_handle(), getuid())) return InfoDone(false);
+      static const char kAsk = static_cast<char>(share::kInfo);
+      asio::async_write(
+          infoSocket_, asio::buffer(&kAsk, 1), [this, self](error_code wec, std::size_t) {
+            if (stopped_) return;
+            if (wec) return InfoDone(false);
+            asio::async_read_until(infoSocket_, asio::dynamic_buffer(infoLine_, kMaxInfoLine), '\n',
+                                   [this, self](error_code rec, std::size_t) {
+                                     if (stopped_) return;
+                                     InfoDone(!rec);
+                                   });
+          });
+    });
+  }
+
+  void InfoDone(bool answered) {
+    infoTimer_.cancel();
+    error_code ignored;
+    infoSocket_.close(ignored);
+    infoBusy_ = false;
+    std::size_t end = infoLine_.find('\n');
+    if (answered && end != std::string::npos) {
+      NodeStatus status = ParseNodeDescription(node_, infoLine_.substr(0, end), NowMs());
+      if (!known_ || !SameStatus(status, status_)) {
+        status_ = status;
+        known_ = true;
+        bridge_.NotifyNodes();
+      }
+    }
+    if (ringDue_) {
+      ringDue_ = false;
+      for (Listener* l : std::vector(bridge_.listeners_)) l->Rang(node_);
+    }
+    if (infoAgain_) RefreshInfo();
+  }
+
+  NodeBridge& bridge_;
+  int node_;
+  std::string path_;
+  Stream::socket socket_;
+  asio::steady_timer retry_;
+  asio::steady_timer infoTimer_;
+  Stream::socket infoSocket_;
+  std::array<char, 16384> buffer_{};
+  std::string pending_;
+  std::string sending_;
+  std::string infoLine_;
+  ConsoleNoteReader notes_;
+  ScreenFrameReader screen_;
+  std::array<int, 3> cursor_{};
+  NodeStatus status_;
+  int64_t lastInfoMs_ = 0;
+  bool stopped_ = false;
+  bool attached_ = false;
+  bool everAttached_ = false;
+  bool known_ = false;
+  bool writing_ = false;
+  bool infoBusy_ = false;
+  bool infoAgain_ = false;
+  bool infoScheduled_ = false;
+  bool ringDue_ = false;
+};
+
+NodeBridge::NodeBridge(asio::io_context& io, std::string directory)
+    : io_(io), directory_(std::move(directory)) {}
+
+NodeBridge::~NodeBridge() {
+  Stop();
+}
+
+void NodeBridge::Stop() {
+  for (auto& [node, link] : links_) link->Stop();
+  links_.clear();
+  if (watch_) {
+    error_code ignored;
+    watch_->descriptor.close(ignored);
+  }
+}
+
+std::string NodeBridge::Start() {
+  if (std::string why = CheckPrivateDirectory(directory_, getuid(), true); !why.empty()) {
+    return why;
+  }
+  int fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  if (fd < 0) return std::string("inotify: ") + strerror(errno);
+  if (inotify_add_watch(fd, directory_.c_str(),
+                        IN_CREATE | IN_DELETE | IN_MOVED_TO | IN_MOVED_FROM) < 0) {
+    std::string why = directory_ + ": " + strerror(errno);
+    close(fd);
+    return why;
+  }
+  watch_ = std::make_unique<Watch>(io_);
+  watch_->descriptor.assign(fd);
+  WatchDirectory();
+  Rescan();
+  return {};
+}
+
+void NodeBridge::WatchDirectory() {
+  watch_->descriptor.async_read_some(asio::buffer(watch_->buffer),
+                                     [this](error_code ec, std::size_t) {
+                                       if (ec == asio::error::operation_aborted) return;
+                                       if (ec) {
+                                         Say("cannot watch " + directory_ + ": " + ec.message());
+                                         return;
+                                       }
+                                       // Which names changed matters little: look again.
+                                       Rescan();
+                                       WatchDirectory();
+                                     });
+}
+
+void NodeBridge::Rescan() {
+  DIR* dir = opendir(directory_.c_str());
+  if (dir == nullptr) return;
+  std::vector<int> found;
+  while (dirent* entry = readdir(dir)) {
+    int node = NodeOfSocketName(entry->d_name);
+    if (node >= 0) found.push_back(node);
+  }
+  closedir(dir);
+  for (int node : found) {
+    if (links_.count(node) != 0) continue;
+    struct stat st {};
+    std::string path = NodeSocketPath(directory_, node);
+    if (lstat(path.c_str(), &st) != 0) continue;
+    // Left by a door that ended without removing it: tried again once a door replaces it.
+    if (auto stale = givenUp_.find(node);
+        stale != givenUp_.end() && stale->second == Identity(st)) {
+      continue;
+    }
+    givenUp_.erase(node);
+    auto link = std::make_shared<Link>(*this, node, NodeSocketPath(directory_, node));
+    links_[node] = link;
+    link->Start();
+  }
+}
+
+void NodeBridge::LinkEnded(int node) {
+  auto it = links_.find(node);
+  if (it == links_.end()) return;
+  bool known = it->second->Known();
+  bool everAttached = it->second->EverAttached();
+  // The handler that called here still holds the link.
+  links_.erase(it);
+  if (known) NotifyNodes();
+  if (!everAttached) {
+    struct stat st {};
+    if (lstat(NodeSocketPath(directory_, node).c_str(), &st) == 0) givenUp_[node] = Identity(st);
+    return;
+  }
+  // A new door may have taken the node's name while the old link was ending.
+  asio::post(io_, [this] { Rescan(); });
+}
+
+void NodeBridge::NotifyNodes() {
+  for (Listener* l : std::vector(listeners_)) l->NodesChanged();
+}
+
+std::vector<NodeStatus> NodeBridge::Nodes() const {
+  std::vector<NodeStatus> nodes;
+  for (const auto& [node, link] : links_) {
+    if (link->Known()) nodes.push_back(link->Status());
+  }
+  return nodes;
+}
+
+const ScreenFrameReader* NodeBridge::Screen(int node) const {
+  auto it = links_.find(node);
+  return it != links_.end() && it->second->Attached() ? &it->second->Screen() : nullptr;
+}
+
+void NodeBridge::SendKeys(int node, const std::string& records) {
+  if (auto it = links_.find(node); it != links_.end()) it->second->Send(records);
+}
+
+void NodeBridge::AddListener(Listener* listener) {
+  listeners_.push_back(listener);
+}
+
+void NodeBridge::RemoveListener(Listener* listener) {
+  listeners_.erase(std::remove(listeners_.begin(), listeners_.end(), listener), listeners_.end());
+}
+
+}  // namespace platform::web

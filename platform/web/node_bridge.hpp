@@ -1,0 +1,78 @@
+// The web console's side of the console share: every running node of this user found in the
+// runtime directory (watched with inotify, so nothing polls), one attached console per node
+// whose frames are read back into cells, and the node's description asked for as it changes.
+#pragma once
+
+#include <sys/types.h>
+
+#include <boost/asio/io_context.hpp>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/web/node_status.hpp"
+#include "platform/web/screen_frame_reader.hpp"
+
+namespace platform::web {
+
+class NodeBridge {
+ public:
+  class Listener {
+   public:
+    virtual ~Listener() = default;
+    // A node came or went, or its description changed.
+    virtual void NodesChanged() = 0;
+    // Rows of the node's screen changed (bits 0-24), or its cursor moved.
+    virtual void ScreenChanged(int node, uint32_t rows) = 0;
+    // The node's screen rang (a page rings too, once its description says so).
+    virtual void Rang(int node) = 0;
+    // The door sent its sysop a message (a diagnostic), beside the screen.
+    virtual void Noted(int node, const std::string& text) = 0;
+  };
+
+  NodeBridge(boost::asio::io_context& io, std::string directory);
+  ~NodeBridge();
+  NodeBridge(const NodeBridge&) = delete;
+  NodeBridge& operator=(const NodeBridge&) = delete;
+
+  // Makes sure the directory is private (creating it when missing) and starts watching it;
+  // the reason when it cannot.
+  std::string Start();
+  // Lets go of every node and stops watching.
+  void Stop();
+
+  std::vector<NodeStatus> Nodes() const;
+  // The node's screen; nullptr while it is not attached.
+  const ScreenFrameReader* Screen(int node) const;
+  // Console-share key records for the node; dropped when it is not attached.
+  void SendKeys(int node, const std::string& records);
+
+  void AddListener(Listener* listener);
+  void RemoveListener(Listener* listener);
+
+  class Link;
+
+ private:
+  friend class Link;
+  void WatchDirectory();
+  void Rescan();
+  void LinkEnded(int node);
+  void NotifyNodes();
+
+  boost::asio::io_context& io_;
+  std::string directory_;
+  struct Watch;
+  std::unique_ptr<Watch> watch_;
+  std::map<int, std::shared_ptr<Link>> links_;
+  // Sockets nobody answered on, by their inode and change time (an inode number comes back).
+  std::map<int, std::pair<ino_t, int64_t>> givenUp_;
+  std::vector<Listener*> listeners_;
+};
+
+// The node of a socket's name in the runtime directory ("node7.sock"); -1 for another name.
+int NodeOfSocketName(const std::string& name);
+
+}  // namespace platform::web

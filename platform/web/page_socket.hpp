@@ -1,0 +1,202 @@
+// The page's WebSocket: the node list, one node's screen and the rings go out, gathered while a
+// message is on its way; the page's requests and keys come in.
+#pragma once
+
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/beast/websocket.hpp>
+#include <charconv>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/web/browser_keys.hpp"
+#include "platform/web/node_bridge.hpp"
+#include "platform/web/web_server.hpp"
+
+namespace platform::web {
+
+inline constexpr std::size_t kMaxPageMessage = 4096;
+inline constexpr std::size_t kMaxRings = 16;
+
+inline int64_t SteadyNowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+// The page asks with short texts: "o3" opens node 3's screen, "c" closes it, "k..." sends the
+// bytes a terminal would send for the keys.
+template <class Stream>
+class PageSocket : public std::enable_shared_from_this<PageSocket<Stream>>,
+                   public WebServer::Connection,
+                   public NodeBridge::Listener {
+ public:
+  PageSocket(WebServer& server, Stream&& stream, std::string cookie)
+      : server_(server), ws_(std::move(stream)), cookie_(std::move(cookie)) {}
+  ~PageSocket() override {
+    server_.Bridge().RemoveListener(this);
+    if (joined_) server_.Leave(this);
+  }
+
+  void Run(boost::beast::http::request<boost::beast::http::string_body> request) {
+    joined_ = server_.Join(this);
+    if (!joined_) return;
+    boost::beast::get_lowest_layer(ws_).expires_never();
+    ws_.set_option(
+        boost::beast::websocket::stream_base::timeout::suggested(boost::beast::role_type::server));
+    ws_.read_message_max(kMaxPageMessage);
+    auto self = this->shared_from_this();
+    ws_.async_accept(request, [this, self](boost::system::error_code ec) {
+      if (ec) return Close();
+      server_.Bridge().AddListener(this);
+      nodesDirty_ = true;
+      Flush();
+      Read();
+    });
+  }
+
+  void Close() override {
+    if (closed_) return;
+    closed_ = true;
+    server_.Bridge().RemoveListener(this);
+    boost::system::error_code ignored;
+    boost::beast::get_lowest_layer(ws_).socket().close(ignored);
+  }
+
+  void NodesChanged() override {
+    nodesDirty_ = true;
+    Flush();
+  }
+  void ScreenChanged(int node, uint32_t rows) override {
+    if (node != node_) return;
+    rows_ |= rows;
+    cursorDirty_ = true;
+    Flush();
+  }
+  void Rang(int node) override {
+    if (rings_.size() < kMaxRings) rings_.push_back(node);
+    Flush();
+  }
+  void Noted(int node, const std::string& text) override {
+    if (notes_.size() < kMaxRings) notes_.emplace_back(node, text);
+    Flush();
+  }
+
+ private:
+  void Read() {
+    auto self = this->shared_from_this();
+    ws_.async_read(in_, [this, self](boost::system::error_code ec, std::size_t) {
+      if (ec || closed_) return Close();
+      std::string message = boost::beast::buffers_to_string(in_.data());
+      in_.consume(in_.size());
+      // A session that has logged out or expired keeps nothing open.
+      WebRequest check;
+      check.cookie = cookie_;
+      if (!server_.Routes().Authorised(check, SteadyNowMs())) return Close();
+      Take(message);
+      Read();
+    });
+  }
+
+  void Take(const std::string& message) {
+    if (message.empty()) return;
+    if (message[0] == 'o') {
+      int node = -1;
+      auto [end, ec] = std::from_chars(message.data() + 1, message.data() + message.size(), node);
+      if (ec != std::errc() || end != message.data() + message.size()) return;
+      node_ = node;
+      keys_ = BrowserKeys();
+      rows_ = (1u << kFrameRows) - 1;
+      cursorDirty_ = true;
+      Flush();
+    } else if (message[0] == 'c') {
+      node_ = -1;
+    } else if (message[0] == 'k' && node_ >= 0) {
+      std::string records = keys_.Translate(std::string_view(message).substr(1), SteadyNowMs());
+      if (!records.empty()) server_.Bridge().SendKeys(node_, records);
+    }
+  }
+
+  std::string Compose() {
+    std::string out;
+    auto add = [&](const std::string& part) { out += (out.empty() ? "{" : ",") + part; };
+    int64_t now = SteadyNowMs();
+    if (nodesDirty_) {
+      std::string list = NodeListJson(server_.Bridge().Nodes(), now);
+      // {"nodes":[...]} without its braces
+      add(list.substr(1, list.size() - 2));
+      nodesDirty_ = false;
+    }
+    if (!rings_.empty()) {
+      std::string rings = "\"rings\":[";
+      for (std::size_t i = 0; i < rings_.size(); ++i) {
+        rings += (i > 0 ? "," : "") + std::to_string(rings_[i]);
+      }
+      add(rings + "]");
+      rings_.clear();
+    }
+    if (!notes_.empty()) {
+      std::string notes = "\"notes\":[";
+      for (std::size_t i = 0; i < notes_.size(); ++i) {
+        notes += std::string(i > 0 ? "," : "") + "{\"node\":" + std::to_string(notes_[i].first) +
+                 ",\"text\":" + JsonString(notes_[i].second) + "}";
+      }
+      add(notes + "]");
+      notes_.clear();
+    }
+    const ScreenFrameReader* screen = node_ >= 0 ? server_.Bridge().Screen(node_) : nullptr;
+    if (screen != nullptr && (rows_ != 0 || cursorDirty_)) {
+      std::string part = "\"screen\":{\"node\":" + std::to_string(node_) + ",\"rows\":[";
+      bool first = true;
+      for (int y = 1; y <= kFrameRows; ++y) {
+        if ((rows_ & (1u << (y - 1))) == 0) continue;
+        part += (first ? "" : ",") + RowJson(*screen, y);
+        first = false;
+      }
+      part += "],\"cursor\":[" + std::to_string(screen->CursorX()) + "," +
+              std::to_string(screen->CursorY()) + "," + (screen->CursorVisible() ? "1" : "0") +
+              "]}";
+      add(part);
+    }
+    rows_ = 0;
+    cursorDirty_ = false;
+    return out.empty() ? out : out + "}";
+  }
+
+  // One message at a time; what changes meanwhile is gathered into the next.
+  void Flush() {
+    if (writing_ || closed_) return;
+    out_ = Compose();
+    if (out_.empty()) return;
+    writing_ = true;
+    ws_.text(true);
+    auto self = this->shared_from_this();
+    ws_.async_write(boost::asio::buffer(out_),
+                    [this, self](boost::system::error_code ec, std::size_t) {
+                      writing_ = false;
+                      if (ec) return Close();
+                      Flush();
+                    });
+  }
+
+  WebServer& server_;
+  boost::beast::websocket::stream<Stream> ws_;
+  std::string cookie_;
+  boost::beast::flat_buffer in_;
+  std::string out_;
+  BrowserKeys keys_;
+  int node_ = -1;
+  uint32_t rows_ = 0;
+  bool cursorDirty_ = false;
+  bool nodesDirty_ = false;
+  std::vector<int> rings_;
+  std::vector<std::pair<int, std::string>> notes_;
+  bool writing_ = false;
+  bool closed_ = false;
+  bool joined_ = false;
+};
+
+}  // namespace platform::web

@@ -1,0 +1,20 @@
+// parleybox --web: the web console as a long-running program, from its settings to its end.
+#pragma once
+
+#include <string>
+
+namespace platform::web {
+
+struct WebConsoleSettings {
+  std::string listen;     // [ADDR:]PORT
+  std::string tokenFile;  // empty for the default
+  std::string certFile;
+  std::string keyFile;
+  std::string runtimeDirectory;
+};
+
+// Serves until SIGINT, SIGTERM or SIGHUP. The exit code: 0, 1 when it could not start, 2 for
+// settings that are wrong.
+int RunWebConsole(const WebConsoleSettings& settings);
+
+}  // namespace platform::web
