@@ -6,13 +6,13 @@
 #include "app/tune_tools.hpp"
 #include "doorkit/host/attach_command.hpp"
 #include "doorkit/host/program_host.hpp"
+#include "doorkit/host/web_launch.hpp"
 #include "doorkit/log/door_log.hpp"
 #include "doorkit/log/pages_report.hpp"
 #include "doorkit/services/end_of_run.hpp"
 #include "doorkit/session/command_line.hpp"
 #include "doorkit/session/configuration.hpp"
 #include "doorkit/session/startup.hpp"
-#include "doorkit/web_launch.hpp"
 
 namespace {
 

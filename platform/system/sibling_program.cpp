@@ -1,5 +1,5 @@
 // Finding and starting a program beside this one: /proc/self/exe and execv.
-#include "platform/sibling_program.hpp"
+#include "platform/system/sibling_program.hpp"
 
 #include <unistd.h>
 

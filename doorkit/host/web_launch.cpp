@@ -1,10 +1,10 @@
 // Starting the web console's program over the platform's sibling programs.
-#include "doorkit/web_launch.hpp"
+#include "doorkit/host/web_launch.hpp"
 
 #include <string>
 
-#include "platform/sibling_program.hpp"
 #include "platform/system/error_report.hpp"
+#include "platform/system/sibling_program.hpp"
 
 namespace doorkit {
 
