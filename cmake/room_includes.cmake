@@ -1,44 +1,59 @@
-# The room check: fails when a file includes a header from a room that its room does not use.
+# The room check: fails when a file includes a header from a room that its room does not use, or
+# when a library declares a room that none of its files includes (it would link it for nothing).
 # cmake -DTABLE=rooms.txt -DSOURCE_DIR=dir [-DSTAMP=file] -P room_includes.cmake
-# Each line of the table is ROOM:USES:TEST_USES:MAIN_USES, the lists comma-separated. A room may
-# always include itself; its tests (and their helpers, *_test_*.hpp) may include the test support
-# and TEST_USES besides, and its programs' main files (main.cpp, *_main.cpp) MAIN_USES.
+# Each line of the table is ROOM:LIBRARY:USES:TEST_USES:MAIN_USES, the lists comma-separated. A
+# room may always include the rooms of its own library; its tests (and their helpers,
+# *_test_*.hpp) may include the test support and TEST_USES besides, and its programs' main files
+# (main.cpp, *_main.cpp) MAIN_USES.
 cmake_minimum_required(VERSION 3.20)
 file(STRINGS "${TABLE}" lines)
 set(rooms "")
+set(libraries "")
 foreach(line IN LISTS lines)
-  string(REPLACE ":" ";" fields "${line}::")
+  string(REPLACE ":" ";" fields "${line}::::")
   list(GET fields 0 room)
-  list(GET fields 1 uses)
-  list(GET fields 2 test_uses)
-  list(GET fields 3 main_uses)
+  list(GET fields 1 library)
+  list(GET fields 2 uses)
+  list(GET fields 3 test_uses)
+  list(GET fields 4 main_uses)
   string(REPLACE "," ";" uses "${uses}")
   string(REPLACE "," ";" test_uses "${test_uses}")
   string(REPLACE "," ";" main_uses "${main_uses}")
   list(APPEND rooms "${room}")
-  set("uses_of_${room}" "${room};${uses}")
-  set("test_uses_of_${room}" "${room};${uses};${test_uses};test_support")
-  set("main_uses_of_${room}" "${room};${uses};${main_uses}")
+  list(APPEND libraries "${library}")
+  list(APPEND "rooms_of_${library}" "${room}")
+  set("library_of_${room}" "${library}")
+  set("uses_of_${library}" "${uses}")
+  set("test_uses_of_${room}" "${test_uses};test_support")
+  set("main_uses_of_${room}" "${main_uses}")
 endforeach()
+list(REMOVE_DUPLICATES libraries)
 
 set(faults 0)
 foreach(room IN LISTS rooms)
+  set(library "${library_of_${room}}")
+  set(own "${rooms_of_${library}};${uses_of_${library}}")
   file(GLOB files "${SOURCE_DIR}/${room}/*.cpp" "${SOURCE_DIR}/${room}/*.hpp")
   foreach(file IN LISTS files)
+    set(in_library FALSE)
     if(file MATCHES "_test[a-z_]*\\.[ch]pp$")  # tests and their own helpers
-      set(allowed "${test_uses_of_${room}}")
+      set(allowed "${own};${test_uses_of_${room}}")
     elseif(file MATCHES "/([a-z_]+_)?main\\.cpp$")  # a program's main file
-      set(allowed "${main_uses_of_${room}}")
+      set(allowed "${own};${main_uses_of_${room}}")
     else()
-      set(allowed "${uses_of_${room}}")
+      set(allowed "${own}")
+      set(in_library TRUE)
     endif()
     file(STRINGS "${file}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"[^\"]+\"")
     foreach(include IN LISTS includes)
       string(REGEX REPLACE "^[^\"]*\"([^\"]+)\".*$" "\\1" header "${include}")
       get_filename_component(header_room "${header}" DIRECTORY)
       # Only the code's own rooms are checked; a header of no room is not ours to judge.
-      if(header_room STREQUAL "" OR NOT (header_room IN_LIST rooms OR header_room STREQUAL "test_support"))
+      if(NOT (header_room IN_LIST rooms OR header_room STREQUAL "test_support"))
         continue()
+      endif()
+      if(in_library)
+        list(APPEND "included_by_${library}" "${header_room}")
       endif()
       if(NOT header_room IN_LIST allowed)
         file(RELATIVE_PATH shown "${SOURCE_DIR}" "${file}")
@@ -49,8 +64,17 @@ foreach(room IN LISTS rooms)
   endforeach()
 endforeach()
 
+foreach(library IN LISTS libraries)
+  foreach(used IN LISTS "uses_of_${library}")
+    if(NOT used IN_LIST "included_by_${library}")
+      message(SEND_ERROR "${library} declares that it uses ${used}, but none of its files includes it")
+      math(EXPR faults "${faults} + 1")
+    endif()
+  endforeach()
+endforeach()
+
 if(faults GREATER 0)
-  message(FATAL_ERROR "${faults} include(s) reach into rooms not declared in CMakeLists.txt")
+  message(FATAL_ERROR "${faults} fault(s) against the rooms declared in CMakeLists.txt")
 endif()
 if(STAMP)
   file(TOUCH "${STAMP}")
