@@ -189,7 +189,7 @@ class Parser {
                          : name == "--web-key"        ? &cl_.webKey
                          : name == "--web-url"        ? &cl_.webUrl
                                                       : nullptr;
-    if (field == nullptr) return Fail("unknown option '" + arg + "'");
+    if (field == nullptr) return Fail("unknown option '" + Shown(arg) + "'");
     if (name == "--web") SetMode(ProgramMode::Web, name);
     std::optional<std::string> value = Value(name, arg);
     if (!value) return;
@@ -206,7 +206,7 @@ class Parser {
       sinceGiven_ = true;
       cl_.sinceSeconds = ParseDuration(value);
       if (!cl_.sinceSeconds)
-        Fail("--since needs a duration such as 90m, 12h, 2d or 1w2d, not '" + value + "'");
+        Fail("--since needs a duration such as 90m, 12h, 2d or 1w2d, not '" + Shown(value) + "'");
     } else if (name == "--pages") {
       if (hasValue) Fail("--pages takes no value");
       SetMode(ProgramMode::Pages, name);

@@ -80,6 +80,8 @@ TEST(CommandLine, MistakesAreErrorsNeverTheConfiguration) {
       {"--tunes", "--version"},
       {"--tunes", "door.cfg"},
       {"door.cfg", "--x\n\x1b[2J"},  // shown escaped, not as a second line or a control
+      {"--web-\n\x1b[2J=1"},
+      {"--pages", "--log=l", "--since=\n\x1b[2J"},
   };
   for (const auto& args : mistakes) {
     SCOPED_TRACE(args.back());
