@@ -19,6 +19,9 @@ function(compress file)
 endfunction()
 
 compress("${man}")
+# The web console's page is a link to the door's, which is now compressed.
+file(REMOVE "${root}/${CPACK_PARLEYBOX_MAN_DIR}/man1/parleybox-web.1")
+file(CREATE_LINK parleybox.1.gz "${root}/${CPACK_PARLEYBOX_MAN_DIR}/man1/parleybox-web.1.gz" SYMBOLIC)
 
 # The version has no Debian revision, so this is a native package: its changelog is changelog.gz.
 # SOURCE_DATE_EPOCH, when set, fixes the date.

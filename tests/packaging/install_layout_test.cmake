@@ -11,6 +11,7 @@ endif()
 set(examples callinfo.bbs chain.txt door.sys door32.sys dorinfo1.def parleybox.cfg pcboard.sys
              sfdoors.dat tribbs.sys users)
 set(expected bin/parleybox bin/parleybox-web share/man/man1/parleybox.1
+             share/man/man1/parleybox-web.1
              share/doc/parleybox/README.md)
 foreach(example ${examples})
   list(APPEND expected share/doc/parleybox/examples/${example})
