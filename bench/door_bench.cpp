@@ -23,22 +23,13 @@
 #include <thread>
 #include <vector>
 
-#include "bench/process_cpu.hpp"
+#include "bench/bench_door.hpp"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double MsSince(Clock::time_point t0, Clock::time_point t1) {
-  return std::chrono::duration<double, std::milli>(t1 - t0).count();
-}
-
-double Percentile(std::vector<double> v, double p) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  auto at = static_cast<size_t>(p * static_cast<double>(v.size() - 1) + 0.5);
-  return v[std::min(at, v.size() - 1)];
-}
+using bench::Clock;
+using bench::MsBetween;
+using bench::Percentile;
 
 // One door for one ANSI caller, with both sides read as they arrive.
 class Door {
@@ -59,22 +50,7 @@ class Door {
     char tmpl[] = "/tmp/parleybox-bench-XXXXXX";
     if (mkdtemp(tmpl) == nullptr) return false;
     dir_ = tmpl;
-    std::ofstream(dir_ + "/door.cfg") << "GAP\r\n"
-                                      << dir_ << "\r\nBench BBS\r\nBench Sysop\r\n0\r\n";
-    std::istringstream example(bench::ReadWholeFile(PARLEYBOX_SOURCE_DIR "/examples/door.sys"));
-    std::ofstream drop(dir_ + "/DOOR.SYS");
-    std::string text;
-    for (int n = 1; std::getline(example, text); ++n) {
-      if (n == 1) text = "COM1:\r";
-      if (n == 2) text = "38400\r";
-      if (n == 15) text = "10\r";  // below the edit level: the caller's menu
-      drop << text << "\n";
-    }
-    drop.close();
-    // No tune, edit level 100, 30 minutes, open, no password.
-    std::string settings = {27, 0, 100, 0, 30, 0, 1, 0, 0, 0};
-    settings.append(11, '\0');
-    std::ofstream(dir_ + "/PrlyBox.Dat", std::ios::binary) << settings;
+    bench::WriteDoorFiles(dir_, true);
 
     int consoleSlave = -1, lineSlave = -1;
     winsize ws{};
@@ -231,13 +207,13 @@ void BM_StartAndTitle(benchmark::State& state) {
       return;
     }
     auto first = door.ArrivalOf(0);
-    firstByteMs.push_back(MsSince(door.Started(), first));
+    firstByteMs.push_back(MsBetween(door.Started(), first));
     // The title follows the clear that ends the local information screen.
     size_t title = door.line.rfind("\x1b[2J\x1b[H", pause);
     if (title == std::string::npos) title = 0;
-    titleUs.push_back(MsSince(door.ArrivalOf(title), door.ArrivalOf(end - 1)) * 1000);
+    titleUs.push_back(MsBetween(door.ArrivalOf(title), door.ArrivalOf(end - 1)) * 1000);
     titleBytes = static_cast<double>(end - title);
-    titleDoneMs.push_back(MsSince(door.Started(), door.ArrivalOf(end - 1)));
+    titleDoneMs.push_back(MsBetween(door.Started(), door.ArrivalOf(end - 1)));
     door.EndWithF9();
   }
   state.counters["first_byte_ms_median"] = Percentile(firstByteMs, 0.5);
@@ -267,8 +243,8 @@ void BM_FullRepaint(benchmark::State& state) {
       return;
     }
     size_t first = clear - 4;
-    us.push_back(MsSince(door.ArrivalOf(first), door.ArrivalOf(end - 1)) * 1000);
-    fromEchoMs.push_back(MsSince(door.ArrivalOf(echo - 1), door.ArrivalOf(end - 1)));
+    us.push_back(MsBetween(door.ArrivalOf(first), door.ArrivalOf(end - 1)) * 1000);
+    fromEchoMs.push_back(MsBetween(door.ArrivalOf(echo - 1), door.ArrivalOf(end - 1)));
     bytes = static_cast<double>(end - first);
   }
   state.counters["repaint_us_median"] = Percentile(us, 0.5);
@@ -297,7 +273,7 @@ void BM_KeyEcho(benchmark::State& state) {
       state.SkipWithError("no echo");
       return;
     }
-    us.push_back(MsSince(sent, Clock::now()) * 1000);
+    us.push_back(MsBetween(sent, Clock::now()) * 1000);
     letter = !letter;
   }
   state.counters["echo_us_median"] = Percentile(us, 0.5);

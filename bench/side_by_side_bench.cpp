@@ -25,24 +25,15 @@
 #include <string_view>
 #include <vector>
 
-#include "bench/process_cpu.hpp"
+#include "bench/bench_door.hpp"
 
 extern char** environ;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double MsBetween(Clock::time_point t0, Clock::time_point t1) {
-  return std::chrono::duration<double, std::milli>(t1 - t0).count();
-}
-
-double Percentile(std::vector<double> v, double p) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  auto at = static_cast<size_t>(p * static_cast<double>(v.size() - 1) + 0.5);
-  return v[std::min(at, v.size() - 1)];
-}
+using bench::Clock;
+using bench::MsBetween;
+using bench::Percentile;
 
 constexpr std::string_view kPauseEnd = "\x1b[0;31;40m]";  // the red bracket that ends the prompt
 constexpr std::string_view kMenuField = "\x1b[16;35H";    // the menu's answer field, drawn last
@@ -73,23 +64,7 @@ class DoorFiles {
     char tmpl[] = "/tmp/parleybox-sbs-XXXXXX";
     if (mkdtemp(tmpl) == nullptr) std::exit(1);
     dir_ = tmpl;
-    std::ofstream(dir_ + "/door.cfg") << "GAP\r\n"
-                                      << dir_ << "\r\nBench BBS\r\nBench Sysop\r\n0\r\n";
-    std::istringstream example(bench::ReadWholeFile(PARLEYBOX_SOURCE_DIR "/examples/door.sys"));
-    std::ofstream drop(dir_ + "/DOOR.SYS");
-    std::string text;
-    for (int n = 1; std::getline(example, text); ++n) {
-      if (n == 1) text = "COM1:\r";
-      if (n == 2) text = "38400\r";
-      if (n == 15) text = "10\r";  // below the edit level: the caller's menu
-      if (n == 20) text = ansi ? "GR\r" : "NG\r";
-      drop << text << "\n";
-    }
-    drop.close();
-    // No tune, edit level 100, 30 minutes, open, no password.
-    std::string settings = {27, 0, 100, 0, 30, 0, 1, 0, 0, 0};
-    settings.append(11, '\0');
-    std::ofstream(dir_ + "/PrlyBox.Dat", std::ios::binary) << settings;
+    bench::WriteDoorFiles(dir_, ansi);
   }
   ~DoorFiles() {
     std::error_code ec;

@@ -168,20 +168,12 @@ std::optional<ConnectTarget> ParseConnectTarget(const std::string& text, std::st
   return target;
 }
 
-std::unique_ptr<LineDevice> ConnectSocketLine(const std::string& text, std::string* error) {
-  if (IsUnixSocketPath(text)) {
-    int lastError = 0;
-    int fd = ConnectUnix(text, &lastError);
-    if (fd < 0) {
-      if (error) *error = Reason(lastError);
-      return nullptr;
-    }
-    auto device = std::make_unique<SocketLineDevice>(fd);
-    if (!device->Start(error)) return nullptr;
-    return device;
-  }
+namespace {
+
+// A connection to HOST:PORT (or the loopback port), or -1 with the reason in error.
+int ConnectTcp(const std::string& text, std::string* error) {
   std::optional<ConnectTarget> target = ParseConnectTarget(text, error);
-  if (!target) return nullptr;
+  if (!target) return -1;
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_STREAM;
@@ -191,7 +183,7 @@ std::unique_ptr<LineDevice> ConnectSocketLine(const std::string& text, std::stri
                        &hints, &found);
   if (rc != 0) {
     if (error) *error = gai_strerror(rc);
-    return nullptr;
+    return -1;
   }
   const int64_t deadline = SteadyMs() + kConnectTimeoutMs;
   int fd = -1;
@@ -200,10 +192,22 @@ std::unique_ptr<LineDevice> ConnectSocketLine(const std::string& text, std::stri
     fd = ConnectOne(*a, deadline, &lastError);
   }
   freeaddrinfo(found);
-  if (fd < 0) {
-    if (error) *error = Reason(lastError);
-    return nullptr;
+  if (fd < 0 && error) *error = Reason(lastError);
+  return fd;
+}
+
+}  // namespace
+
+std::unique_ptr<LineDevice> ConnectSocketLine(const std::string& text, std::string* error) {
+  int fd = -1;
+  if (IsUnixSocketPath(text)) {
+    int lastError = 0;
+    fd = ConnectUnix(text, &lastError);
+    if (fd < 0 && error) *error = Reason(lastError);
+  } else {
+    fd = ConnectTcp(text, error);
   }
+  if (fd < 0) return nullptr;
   auto device = std::make_unique<SocketLineDevice>(fd);
   if (!device->Start(error)) return nullptr;
   return device;
