@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang in their own build directory and runs each for a bounded
 # time over its seed corpus. Usage: fuzz/run_smoke.sh [SECONDS_PER_TARGET]  (default 20)
+# PARLEYBOX_FUZZ_CMAKE_ARGS adds options to the build (CI builds the benchmarks there too).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${1:-20}"
@@ -8,7 +9,7 @@ seconds="${1:-20}"
 build="$PWD/${PARLEYBOX_FUZZ_BUILD:-build-fuzz}"
 
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DPARLEYBOX_FUZZ=ON -DPARLEYBOX_TESTS=OFF >/dev/null
+  -DPARLEYBOX_FUZZ=ON -DPARLEYBOX_TESTS=OFF ${PARLEYBOX_FUZZ_CMAKE_ARGS:-} >/dev/null
 cmake --build "$build" -j "$(nproc 2>/dev/null || echo 2)" >/dev/null
 
 status=0
