@@ -25,27 +25,20 @@ TEST(HostHandOver, ByteFFInAChatThroughWwivsTelnetHandOvers) {
     CallerLine line;
     bool telnet;
     // Of the sysop's "x", non-breaking space (CP437 0xFF), "y", then the caller's "a", "ÿ" as a
-    // Latin-1 client sends it (IAC IAC), "bc": what each side's screen shows.
+    // Latin-1 client sends it (IAC IAC), "mn": what each side's screen shows.
     std::string sysopSees;
     std::string callerSees;
   };
   const Case cases[] = {
-      {"inherited socket, --socket --telnet", CallerLine::kSocket, true,
-       "x\xFFya\xFF"
-       "bc",
-       "x\xFFya\xFF"
-       "bc"},
+      {"inherited socket, --socket --telnet", CallerLine::kSocket, true, "x\xFFya\xFFmn",
+       "x\xFFya\xFFmn"},
       {"inherited socket without --telnet: the door's 0xFF lost with the next byte, the caller's "
        "doubled",
-       CallerLine::kSocket, false,
-       "x\xFFya\xFF\xFF"
-       "bc",
-       "xa\xFF"
-       "bc"},
+       CallerLine::kSocket, false, "x\xFFya\xFF\xFFmn", "xa\xFFmn"},
       {"STDIO pump, --stdio --telnet: the caller's 0xFF is lost with the next byte",
-       CallerLine::kStdio, true, "x\xFFyac", "x\xFFyac"},
+       CallerLine::kStdio, true, "x\xFFyan", "x\xFFyan"},
       {"STDIO pump without --telnet: the door's 0xFF lost as well", CallerLine::kStdio, false,
-       "x\xFFyac", "xac"},
+       "x\xFFyan", "xan"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -78,9 +71,7 @@ TEST(HostHandOver, ByteFFInAChatThroughWwivsTelnetHandOvers) {
     ASSERT_TRUE(rig.WaitForCaller("Chat mode entered", 20)) << rig.Describe();
     console.Types("x\u00A0y");
     ASSERT_TRUE(console.WaitFor(rig, "x\xFFy")) << console.screen.Dump();
-    rig.CallerTypes(
-        "a\xFF\xFF"
-        "bc");
+    rig.CallerTypes("a\xFF\xFFmn");
     EXPECT_TRUE(console.WaitFor(rig, c.sysopSees)) << console.screen.Dump();
     EXPECT_TRUE(rig.WaitForCaller(c.callerSees)) << rig.Describe();
     rig.HangUp();
