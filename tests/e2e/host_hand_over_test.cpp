@@ -1,7 +1,7 @@
-// The byte 0xFF through the hand-overs of WWIV 5 that carry telnet: its inherited socket, the
-// caller's raw telnet connection, and its STDIO pump, which copies the door's output to the
-// caller as it is and drops every IAC coming in with the two bytes after it. With the options
-// the README gives, and without --telnet, as the README says each shows.
+// The byte 0xFF through WWIV 5's telnet hand-overs, with and without --telnet.
+// Its inherited socket is the caller's raw telnet connection; its STDIO pump copies the door's
+// output to the caller as it is and drops every IAC coming in with the two bytes after it. Each
+// shows as the README says.
 #include <gtest/gtest.h>
 
 #include <string>

@@ -1,5 +1,4 @@
-// The door started by hand from a shell, outside any call: without arguments, and the web
-// console started a second time.
+// The door started by hand from a shell: without any argument, and the web console again.
 #include <gtest/gtest.h>
 #include <signal.h>
 
