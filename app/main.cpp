@@ -61,6 +61,12 @@ int RunTuneTool(const doorkit::CommandLine& commandLine) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc <= 1) {
+    // Typed by hand with nothing after it: the usage, not a door that starts for nobody. The exit
+    // code stays a missing configuration's.
+    doorkit::WriteStandardError(std::string(doorkit::kShortUsage) + "\n");
+    return 0;
+  }
   doorkit::CommandLine commandLine = doorkit::ParseCommandLine(argc, argv);
   if (!commandLine.error.empty()) {
     doorkit::WriteStandardError("parleybox: " + commandLine.error + "\n" + doorkit::kUsageHint +

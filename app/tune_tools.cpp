@@ -40,7 +40,9 @@ std::string FiguresLine(int song) {
 }  // namespace
 
 int ListTunes() {
-  std::string all;
+  std::string all =
+      "Tune\tTitle\tCells\tMarks\tTones\tWaits\tSilences\tRests\tRest ms\tTotal ms\tLowest Hz\t"
+      "Highest Hz\n";
   for (int song = 1; song <= tunes::kSongCount; ++song) all += FiguresLine(song);
   return doorkit::ToolPrint(all) ? 0 : 1;
 }

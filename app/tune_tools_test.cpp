@@ -41,17 +41,20 @@ std::string CaptureStandardOutput(const std::function<void()>& body) {
   return text;
 }
 
-TEST(TuneToolsTest, ListTunesGivesOneTabSeparatedLineATune) {
+TEST(TuneToolsTest, ListTunesGivesAHeaderAndOneTabSeparatedLineATune) {
   int result = -1;
   std::string out = CaptureStandardOutput([&] { result = ListTunes(); });
   EXPECT_EQ(result, 0);
   std::vector<std::string> lines;
   std::istringstream in(out);
   for (std::string line; std::getline(in, line);) lines.push_back(line);
-  ASSERT_EQ(lines.size(), 26u);
+  ASSERT_EQ(lines.size(), 27u) << "a header line, then the tunes";
   for (const std::string& line : lines) EXPECT_EQ(std::count(line.begin(), line.end(), '\t'), 11);
-  EXPECT_EQ(lines[0], "1\tSweet Child 'o Mine\t32\t32\t64\t64\t1\t0\t0\t12800\t284\t758");
-  EXPECT_EQ(lines[10], "11\tSailor's Hornpipe\t56\t57\t104\t113\t10\t9\t538\t22110\t784\t3520");
+  EXPECT_EQ(lines[0],
+            "Tune\tTitle\tCells\tMarks\tTones\tWaits\tSilences\tRests\tRest ms\tTotal ms\t"
+            "Lowest Hz\tHighest Hz");
+  EXPECT_EQ(lines[1], "1\tSweet Child 'o Mine\t32\t32\t64\t64\t1\t0\t0\t12800\t284\t758");
+  EXPECT_EQ(lines[11], "11\tSailor's Hornpipe\t56\t57\t104\t113\t10\t9\t538\t22110\t784\t3520");
 }
 
 class TuneToolsDoorTest : public test_support::DoorTest {};

@@ -58,8 +58,11 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args);
 // The device for COM 1-4: the one named by --comN, else /dev/ttyS(N-1).
 std::string ComDevicePath(const CommandLine& commandLine, int com);
 
-// The line shown under an error, and the text of --help.
+// The line shown under an error, the line for a start without any argument, and the text of
+// --help.
 inline constexpr const char* kUsageHint = "Try 'parleybox --help' for the usage.";
+inline constexpr const char* kShortUsage =
+    "Usage: parleybox CONFIG [/L | IRQ] [options] (see --help)";
 std::string UsageText();
 
 }  // namespace doorkit

@@ -81,6 +81,9 @@ int RunWebConsole(const WebConsoleSettings& settings) {
     // '#' never leaves the browser, so it is in no server's log.
     WriteStandardOutput("A new login token is in " + tokenFile + ".\nLog in at " + base +
                         "login#token=" + token->token + "\n");
+  } else {
+    // Where the token is, for a sysop who has lost the first start's address; never the token.
+    WriteStandardOutput("The login token is in " + tokenFile + ".\n");
   }
   WriteStandardOutput("ParleyBox web console on " + base + "\n");
 

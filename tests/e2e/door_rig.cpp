@@ -209,6 +209,7 @@ void DoorRig::Start(const DoorOptions& options) {
     args.push_back("--com" + std::to_string(options.comPort) + "=" + linePath);
   }
   if (options.line == CallerLine::kStdio) args.push_back("--stdio");
+  wwivStdioPump_ = options.wwivStdioPump && options.line == CallerLine::kStdio;
 
   pid_ = fork();
   if (pid_ < 0) throw std::runtime_error("fork");
@@ -290,7 +291,52 @@ void DoorRig::SysopTypes(std::string_view bytes) {
   WriteAll(consoleMaster_, bytes);
 }
 void DoorRig::CallerTypes(std::string_view bytes) {
-  WriteAll(lineMaster_, bytes);
+  if (!wwivStdioPump_) return WriteAll(lineMaster_, bytes);
+  std::string passed;
+  for (char c : bytes) {
+    if (pumpDrops_ > 0) {
+      --pumpDrops_;
+    } else if (static_cast<uint8_t>(c) == 0xFF) {
+      pumpDrops_ = 2;
+    } else {
+      passed += c;
+    }
+  }
+  WriteAll(lineMaster_, passed);
+}
+
+std::string DoorRig::CallerShows(std::string_view bytes) {
+  if (!callerSpeaksTelnet) return std::string(bytes);
+  constexpr uint8_t kIac = 0xFF, kSb = 250, kSe = 240, kWill = 251, kDont = 254;
+  std::string shown;
+  for (char c : bytes) {
+    auto b = static_cast<uint8_t>(c);
+    switch (telnet_) {
+      case TelnetState::kData:
+        if (b == kIac) {
+          telnet_ = TelnetState::kIac;
+        } else {
+          shown += c;
+        }
+        break;
+      case TelnetState::kIac:
+        telnet_ = TelnetState::kData;  // IAC IAC, or a two-byte command
+        if (b == kIac) shown += c;
+        if (b >= kWill && b <= kDont) telnet_ = TelnetState::kOption;
+        if (b == kSb) telnet_ = TelnetState::kSub;
+        break;
+      case TelnetState::kOption:
+        telnet_ = TelnetState::kData;
+        break;
+      case TelnetState::kSub:
+        if (b == kIac) telnet_ = TelnetState::kSubIac;
+        break;
+      case TelnetState::kSubIac:
+        telnet_ = b == kSe ? TelnetState::kData : TelnetState::kSub;
+        break;
+    }
+  }
+  return shown;
 }
 
 void DoorRig::SysopPressesF(int n) {
@@ -381,8 +427,9 @@ void DoorRig::Pump(int timeoutMs) {
     ssize_t got = read(lineMaster_, buf, sizeof buf);
     if (got > 0) {
       callerBytes.append(buf, static_cast<size_t>(got));
-      caller.Feed(std::string_view(buf, static_cast<size_t>(got)));
-      utf8Caller.Feed(std::string_view(buf, static_cast<size_t>(got)));
+      std::string shown = CallerShows(std::string_view(buf, static_cast<size_t>(got)));
+      caller.Feed(shown);
+      utf8Caller.Feed(shown);
     } else if (fds[lineIndex].revents & POLLHUP) {
       usleep(10000);
     }

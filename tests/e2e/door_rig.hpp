@@ -47,6 +47,10 @@ struct DoorOptions {
   // own holds the terminal and waits, and the door is in a process group of its own, so that a
   // stop signal stops it (a lone session leader's group is orphaned, and those are not stopped).
   bool jobControl = false;
+  // A kStdio line behind the pump of WWIV 5's STDIO doors, between the door's pty and the
+  // caller's telnet connection: the door's output goes to the caller as it is (0xFF not doubled),
+  // and of what the caller sends, every IAC is dropped with the two bytes after it.
+  bool wwivStdioPump = false;
 };
 
 class DoorRig {
@@ -114,7 +118,10 @@ class DoorRig {
   TerminalScreen utf8Caller{25, 80, Charset::kUtf8};
   // False: the caller stops reading, and what the door sends fills the line's buffers.
   bool callerReads = true;
-  std::string callerBytes;  // every byte the caller received
+  // The caller's screens show what a telnet client shows of the bytes: IAC IAC as one 0xFF, and
+  // no other command. CallerTypes sends the bytes as given, as the client would put them.
+  bool callerSpeaksTelnet = false;
+  std::string callerBytes;  // every byte the caller received, as it came over the line
   std::string sysopBytes;   // every byte the sysop's terminal received
   std::string stderrText() const;
   bool sysopTerminalRestored() const;
@@ -127,6 +134,13 @@ class DoorRig {
 
  private:
   void Pump(int timeoutMs);
+  // What the caller's screens get of the bytes that came over the line.
+  std::string CallerShows(std::string_view bytes);
+
+  enum class TelnetState { kData, kIac, kOption, kSub, kSubIac };
+  TelnetState telnet_ = TelnetState::kData;
+  bool wwivStdioPump_ = false;
+  int pumpDrops_ = 0;  // bytes the host's pump still drops after an IAC from the caller
 
   std::string dir_;
   pid_t pid_ = -1;
