@@ -611,8 +611,9 @@ def run(args):
         row_text = lambda d: d.find_element(
             By.XPATH, "//table[@id='nodes']//tr[@data-node='1']").text
         wait.until(lambda d: "Grace Hopper" in row_text(d))
-        check("#token" not in driver.current_url,
-              "logged in, the page lists node 1 with its caller")
+        check("#" not in driver.current_url and
+              not driver.find_element(By.ID, "console").is_displayed(),
+              "logged in, the page lists node 1 with its caller, and only the list")
         cookies = {c["name"]: c for c in driver.get_cookies()}
         session = cookies.get("parleybox_session", {})
         check(session.get("httpOnly") and session.get("sameSite") == "Strict",
