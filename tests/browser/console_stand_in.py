@@ -1,6 +1,6 @@
-# A stand-in for the web console's server: it serves the page's own files and speaks the page's
-# WebSocket messages as the test tells it, so the browser test can show the page what no door
-# does on cue (a page on another node, a viewer's login, a link that stops answering).
+# The browser test's stand-in for the web console's server: the page's files, messages on cue.
+# With it the test shows the page what no door does when asked: a page on another node, a viewer's
+# login, a link that stops answering.
 """Python's standard library only: http.server for the files, WebSocket frames by hand."""
 
 import base64

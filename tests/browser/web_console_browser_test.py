@@ -232,7 +232,6 @@ class Door:
         self.master, slave = pty.openpty()
         tty.setraw(self.master)
         self.screen = CallerScreen()
-        self.raw = b""
         self.stderr = open(os.path.join(workdir, "door-stderr.txt"), "w")
         self.process = subprocess.Popen(
             [binary, "door.cfg", "--speaker=none", "--stdio"], cwd=workdir, env=env,
@@ -248,7 +247,6 @@ class Door:
                 return
             if not data:
                 return
-            self.raw += data
             self.screen.feed(data)
 
     def types(self, text):
@@ -684,8 +682,8 @@ def run(args):
             try:
                 door.wait_for(shown[at:at + 30])
             except AssertionError:
-                raise AssertionError("typed %r, the caller was to see %r:\n%s\n%r" % (
-                    typed[at:at + 30], shown[at:at + 30], door.screen.text(), text_of(driver, "screen-text")))
+                raise AssertionError("typed %r, the caller was to see %r:\n%s" % (
+                    typed[at:at + 30], shown[at:at + 30], door.screen.text()))
         check(True, "each of the %d glyphs typed reaches the caller as itself or '?'" %
               len(typed))
         # Keys mode: each character goes as it is typed; Enter alone is a key too.

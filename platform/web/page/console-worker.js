@@ -1,5 +1,6 @@
-// The web console's service worker: it shows the page's notifications, the one way a phone's
-// browser allows, and opens the paging node when one is tapped. It caches nothing.
+// The web console's service worker: the page's notifications, as phones allow them, and their taps.
+// A phone's browser shows notifications only through one; a tap opens the paging node. It caches
+// nothing.
 'use strict';
 
 self.addEventListener('install', () => self.skipWaiting());
