@@ -477,6 +477,26 @@ def check_hang_up(driver, stand_in):
     check(stand_in.keys()[sent:] == [F9], "its confirmation sends F9, once")
 
 
+def check_composed_keys(driver, wait, stand_in):
+    """In keys mode a phone keyboard that composes a word still sends each key as it comes, and
+    its correction as Backspaces and keys."""
+    driver.find_element(By.ID, "keys-mode").click()
+    field = driver.find_element(By.ID, "chat-text")
+    sent = len(stand_in.keys())
+    typed = lambda: "".join(stand_in.keys()[sent:])
+    for text in ["he", "hel"]:
+        driver.execute_cdp_cmd("Input.imeSetComposition", {
+            "text": text, "selectionStart": len(text), "selectionEnd": len(text)})
+        wait.until(lambda d: typed() == text)
+    check(True, "keys composed by a phone's keyboard go as they are typed")
+    driver.execute_cdp_cmd("Input.imeSetComposition", {
+        "text": "helo", "selectionStart": 4, "selectionEnd": 4})
+    driver.execute_cdp_cmd("Input.insertText", {"text": "hello"})
+    wait.until(lambda d: typed() == "helo\x7flo" and field.get_attribute("value") == "")
+    check(True, "a corrected word goes as Backspace and the right key, and the field empties")
+    driver.find_element(By.ID, "keys-mode").click()
+
+
 def check_notification_failure(driver, wait, stand_in):
     """Where notifications throw (as new Notification() does on Android), the rest of the
     message is still taken, and the page still rings."""
@@ -560,6 +580,7 @@ def check_page_alone(driver, wait):
         check_layout(driver, wait, stand_in)
         check_zoom(driver, wait, stand_in)
         check_hang_up(driver, stand_in)
+        check_composed_keys(driver, wait, stand_in)
         check_notification_failure(driver, wait, stand_in)
         check_viewer(driver, wait, stand_in)
         check_login_address(driver, wait, stand_in)

@@ -420,7 +420,6 @@
       viewer = message.role === 'viewer';
       document.body.classList.toggle('viewer', viewer);
       showLink(viewer ? 'connected \u00b7 view only' : 'connected', 'up');
-      requestAnimationFrame(() => { if (openNode !== null) sizeCanvas(); });
     }
     if (message.error === 'read-only') {
       $('note').textContent = 'This login can watch, not press keys.';
@@ -657,23 +656,33 @@
     $('send').disabled = keysMode;
     field.placeholder = keysMode ? 'Each key goes to the node' : 'Type to the caller';
     field.enterKeyHint = keysMode ? 'enter' : 'send';
-    if (keysMode && field.value !== '') {
-      sendKeys(printableText(field.value));
-      field.value = '';
-    }
+    typedSoFar = '';
+    if (keysMode) sendTyped();
     field.focus();
   });
 
+  // A phone's keyboard composes whole words in the field, and may correct them: what changed is
+  // sent as it changes, a correction as the Backspaces and keys that make it.
+  let typedSoFar = '';
+  function sendTyped() {
+    if (!keysMode) return;
+    const now = field.value;
+    let same = 0;
+    while (same < now.length && same < typedSoFar.length && now[same] === typedSoFar[same]) same++;
+    const bytes = KEYS.Backspace.repeat(Array.from(typedSoFar.slice(same)).length) +
+                  printableText(now.slice(same));
+    if (bytes !== '') sendKeys(bytes);
+    typedSoFar = now;
+    if (!composing) {
+      field.value = '';
+      typedSoFar = '';
+    }
+  }
   field.addEventListener('compositionstart', () => { composing = true; });
   field.addEventListener('compositionend', () => {
     composing = false;
     sendTyped();
   });
-  function sendTyped() {
-    if (!keysMode || composing || field.value === '') return;
-    sendKeys(printableText(field.value));
-    field.value = '';
-  }
   field.addEventListener('input', sendTyped);
   field.addEventListener('keydown', (e) => {
     if (!keysMode || composing || e.metaKey) return;
