@@ -475,6 +475,16 @@ def check_hang_up(driver, stand_in):
     while F9 not in stand_in.keys()[sent:] and time.time() < deadline:
         time.sleep(0.05)
     check(stand_in.keys()[sent:] == [F9], "its confirmation sends F9, once")
+    # A thumb held on it does as well, and lifting that thumb is not a first tap.
+    x = f9.rect["x"] + f9.rect["width"] / 2
+    y = f9.rect["y"] + f9.rect["height"] / 2
+    driver.execute_cdp_cmd("Input.dispatchTouchEvent", {
+        "type": "touchStart", "touchPoints": [{"x": x, "y": y}]})
+    time.sleep(1.5)
+    driver.execute_cdp_cmd("Input.dispatchTouchEvent", {"type": "touchEnd", "touchPoints": []})
+    time.sleep(0.5)
+    check(stand_in.keys()[sent:] == [F9, F9] and f9.text == "F9 Hang up",
+          "a press held on F9 hangs up, once, without asking again")
 
 
 def check_composed_keys(driver, wait, stand_in):
@@ -541,6 +551,10 @@ def check_dead_link(driver, wait, stand_in):
     """A server that stops answering is noticed within 30 s, and the page comes back to it."""
     driver.get(stand_in.base + "?node=1")
     wait.until(lambda d: text_of(d, "link") == "connected")
+    pings = stand_in.heard.count("p")
+    stand_in.send({"ping": 1})
+    wait.until(lambda d: stand_in.heard.count("p") > pings)
+    check(True, "the server's ping is answered at once")
     sockets = stand_in.connections()
     stand_in.frozen = True
     stopped = time.time()

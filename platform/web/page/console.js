@@ -451,6 +451,9 @@
   // silence, and a few seconds for each pong. A server that never pings is trusted as before.
   function heard(message) {
     if (message.ping || message.pong || message.role) speaksPing = true;
+    // Answered at once: a hidden page's own timer may be held back for a minute, its messages
+    // are not.
+    if (message.ping) send('p');
     if (message.pong) {
       clearTimeout(pongTimer);
       pongTimer = 0;
