@@ -443,10 +443,11 @@ def check_zoom(driver, wait, stand_in):
     whole = height(driver)
     check(rows(driver) == 25, "unzoomed, all 25 rows are shown")
     driver.find_element(By.ID, "zoom").click()
-    wait.until(lambda d: rows(d) == 9)
-    check(height(driver) / 9 > 1.5 * whole / 25,
-          "zoomed, the 9 rows around the cursor are drawn %.1f times as tall" % (
-              height(driver) / 9 / (whole / 25)))
+    wait.until(lambda d: 9 <= rows(d) <= 12)
+    band = rows(driver)
+    check(height(driver) / band > 1.5 * whole / 25,
+          "zoomed, the %d rows around the cursor are drawn %.1f times as tall" % (
+              band, height(driver) / band / (whole / 25)))
     stand_in.send({"nodes": [stand_in_node(1, "chatting"), stand_in_node(2)]})
     wait.until(lambda d: rows(d) == 21)
     check(True, "zoomed in a chat, its two panes are shown")

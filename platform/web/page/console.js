@@ -31,7 +31,7 @@
   const CONNECT_MS = 10000;
   const HANG_UP_ARMED_MS = 3000;
   const HANG_UP_HOLD_MS = 800;
-  const CURSOR_ROWS = 9;   // the rows a zoom shows around the cursor
+  const CURSOR_ROWS = 9;   // the fewest rows a zoom shows around the cursor
   const CHAT_ROWS = 21;    // a split-screen chat's two panes and the line between them
   const DOOR_ROWS = 23;    // the door's own rows, above the status line
 
@@ -91,17 +91,27 @@
     return n !== undefined && n.state === 'chatting';
   }
 
+  function room() {
+    return [Math.max(view.clientWidth, 160), Math.max(view.clientHeight, 80)];
+  }
+
+  // A zoomed column's width in CSS pixels: its rows as tall as the room allows, but no wider than
+  // the window or, where the window is narrow, legible (the view then scrolls sideways).
+  function zoomedCell(rows) {
+    const [roomW, roomH] = room();
+    return Math.min(roomH / (rows * 2), Math.max(roomW / COLUMNS, 10));
+  }
+
   // The rows a zoom shows: a chat's panes, or a band that follows the cursor and moves only
-  // when the cursor leaves it.
+  // when the cursor leaves it; on a tall phone the band grows to the rows that fit.
   function zoomBand() {
     if (!zoomed) return [0, ROWS];
     if (chatting()) return [0, CHAT_ROWS];
+    const count = Math.min(DOOR_ROWS, Math.max(CURSOR_ROWS,
+        Math.floor(room()[1] / (2 * zoomedCell(CURSOR_ROWS)))));
     const row = Math.min(Math.max(cursor[1] - 1, 0), DOOR_ROWS - 1);
-    if (rowCount === CURSOR_ROWS && row >= firstRow && row < firstRow + CURSOR_ROWS) {
-      return [firstRow, CURSOR_ROWS];
-    }
-    const first = Math.min(Math.max(row - (CURSOR_ROWS >> 1), 0), DOOR_ROWS - CURSOR_ROWS);
-    return [first, CURSOR_ROWS];
+    if (rowCount === count && row >= firstRow && row < firstRow + count) return [firstRow, count];
+    return [Math.min(Math.max(row - (count >> 1), 0), DOOR_ROWS - count), count];
   }
 
   // The screen fits the room left between the bar and the keys, in width and in height; zoomed,
@@ -109,11 +119,8 @@
   function sizeCanvas() {
     [firstRow, rowCount] = zoomBand();
     const ratio = window.devicePixelRatio || 1;
-    const roomW = Math.max(view.clientWidth, 160);
-    const roomH = Math.max(view.clientHeight, 80);
-    const byWidth = roomW / COLUMNS;
-    const byHeight = roomH / (rowCount * 2);
-    const css = zoomed ? Math.min(byHeight, Math.max(byWidth, 10)) : Math.min(byWidth, byHeight);
+    const [roomW, roomH] = room();
+    const css = zoomed ? zoomedCell(rowCount) : Math.min(roomW / COLUMNS, roomH / (rowCount * 2));
     cellW = Math.max(2, Math.floor(css * ratio));
     cellH = cellW * 2;
     canvas.width = cellW * COLUMNS;
