@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 # The web console in a real browser: headless Chromium logs in, sees a headless door's caller,
-# hears the page and reads its reason, answers with F10, and chats to the caller's screen.
+# hears the page and reads its reason, answers with F10, chats to the caller's screen and hangs up;
+# then, with a stand-in server, the page on phones and a desktop, a viewer, and a link that dies.
 """End-to-end test of parleybox --web, driven through python3-selenium and chromedriver.
 
 Exit codes: 0 passed, 1 failed, 77 skipped (no chromium, chromedriver or selenium).
