@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 # The web console in a real browser: headless Chromium logs in, sees a headless door's caller,
-# hears the page and reads its reason, answers with F10, and chats to the caller's screen.
+# hears the page and reads its reason, answers with F10, chats to the caller's screen and hangs up;
+# then, with a stand-in server, the page on phones and a desktop, a viewer, and a link that dies.
 """End-to-end test of parleybox --web, driven through python3-selenium and chromedriver.
 
 Exit codes: 0 passed, 1 failed, 77 skipped (no chromium, chromedriver or selenium).
@@ -35,6 +36,8 @@ try:
 except ImportError:
     webdriver = None
 
+from console_stand_in import StandIn, node as stand_in_node, screen_rows
+
 SKIP = 77
 TIMEOUT = 20
 
@@ -49,6 +52,15 @@ if (window.AudioContext) {
     return create.apply(this, arguments);
   };
 }
+if (window.ServiceWorkerRegistration) {
+  const show = ServiceWorkerRegistration.prototype.showNotification;
+  ServiceWorkerRegistration.prototype.showNotification = function (title, options) {
+    window.parleyboxTest.notifications.push(title + ' | ' + (options && options.body));
+    return show.apply(this, arguments);
+  };
+}
+navigator.vibrate = function () { window.parleyboxTest.vibrations++; return true; };
+window.parleyboxTest.vibrations = 0;
 if (window.Notification) {
   const Real = window.Notification;
   window.Notification = function (title, options) {
@@ -59,6 +71,54 @@ if (window.Notification) {
   window.Notification.requestPermission = Real.requestPermission.bind(Real);
 }
 """
+
+
+PAGE_DIR = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "platform", "web",
+                        "page")
+F9 = "\x1b[20~"
+# What the page must fit: phones upright and on their side, and a desktop.
+SCREENS = [("390x844", 390, 844, 3, True), ("360x640", 360, 640, 2, True),
+           ("landscape 844x390", 844, 390, 3, True), ("desktop 1280x800", 1280, 800, 1, False)]
+# The glyphs of code page 437's control bytes 0x01-0x1F, then 0x7F's.
+CONTROL_GLYPHS = "\u263a\u263b\u2665\u2666\u2663\u2660\u2022\u25d8\u25cb\u25d9\u2642\u2640" \
+                 "\u266a\u266b\u263c\u25ba\u25c4\u2195\u203c\u00b6\u00a7\u25ac\u21a8\u2191" \
+                 "\u2193\u2192\u2190\u221f\u2194\u25b2\u25bc"
+DEL_GLYPH = "\u2302"
+# Where each of the page's controls and its screen are, as [name, left, top, width, height].
+PLACES = """
+return Array.from(document.querySelectorAll('.controls button, #chat-text, #screen, #zoom, #back'))
+  .map((e) => { const r = e.getBoundingClientRect();
+                return [e.id || e.dataset.key, r.left, r.top, r.width, r.height]; });
+"""
+
+
+def glyph_table():
+    """Every glyph of code page 437 but NUL's, and two characters it lacks, each with what the
+    caller must be sent for it: itself where it is printable, '?' where it is a control's."""
+    ascii_ = "".join(map(chr, range(0x20, 0x7F)))
+    high = bytes(range(0x80, 0x100)).decode("cp437")
+    typed = CONTROL_GLYPHS + ascii_ + DEL_GLYPH + high + "\u20ac\u015f"
+    shown = "?" * len(CONTROL_GLYPHS) + ascii_ + "?" + high + "??"
+    return typed, shown
+
+
+def emulate(driver, width, height, ratio, mobile):
+    driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
+        "width": width, "height": height, "deviceScaleFactor": ratio, "mobile": mobile})
+    driver.execute_cdp_cmd("Emulation.setTouchEmulationEnabled", {
+        "enabled": mobile, "maxTouchPoints": 5})
+
+
+def settled_places(driver):
+    """The places once the layout has stopped moving after a change of size."""
+    last = None
+    for _ in range(40):
+        places = driver.execute_script(PLACES)
+        if places == last:
+            return places
+        last = places
+        time.sleep(0.1)
+    return last
 
 
 def skip(why):
@@ -338,6 +398,213 @@ def browser(args, workdir):
     return webdriver.Chrome(service=service, options=options)
 
 
+def text_of(driver, element_id):
+    return driver.find_element(By.ID, element_id).get_attribute("textContent")
+
+
+def check_layout(driver, wait, stand_in):
+    """At every size the screen and the keys are seen together, the keys in one order and big
+    enough for a thumb, and a page on another node moves none of them."""
+    for name, width, height, ratio, mobile in SCREENS:
+        emulate(driver, width, height, ratio, mobile)
+        before = settled_places(driver)
+        places = {p[0]: p[1:] for p in before}
+        keys = [places[k] for k in ["F10", "Escape", "F6", "F7", "Home", "hang-up"]]
+        screen = places["screen"]
+        inner_w, inner_h, scroll_h = driver.execute_script(
+            "return [innerWidth, innerHeight, document.documentElement.scrollHeight]")
+        check(all(k[1] == keys[0][1] for k in keys) and
+              all(a[0] < b[0] for a, b in zip(keys, keys[1:])),
+              "%s: the keys lie in one row, in their order" % name)
+        check(all(p[4] >= 48 for p in before if p[0] not in ("screen", "zoom", "back")),
+              "%s: every key and the chat row are at least 48 px tall (least %.0f)" % (
+                  name, min(p[4] for p in before if p[0] not in ("screen", "zoom", "back"))))
+        check(scroll_h <= inner_h and screen[1] + screen[3] <= keys[0][1] and
+              keys[0][1] + keys[0][3] <= inner_h and screen[0] >= 0 and
+              screen[0] + screen[2] <= inner_w,
+              "%s: the whole screen (%.0f x %.0f) and the keys fit in the window" % (
+                  name, screen[2], screen[3]))
+        stand_in.send({"nodes": [stand_in_node(1), stand_in_node(2, "paging", "Lost my keys")]})
+        wait.until(lambda d: d.find_element(By.ID, "ring").is_displayed())
+        after = settled_places(driver)
+        check(after == before, "%s: the banner of node 2's page moves no button" % name)
+        stand_in.send({"nodes": [stand_in_node(1), stand_in_node(2)]})
+        wait.until(lambda d: not d.find_element(By.ID, "ring").is_displayed())
+
+
+def check_zoom(driver, wait, stand_in):
+    """Zoomed on a phone on its side, the rows in use fill the height: the lines around the
+    cursor, or the chat's two panes."""
+    emulate(driver, 844, 390, 3, True)
+    rows = lambda d: round(d.execute_script(
+        "const r = document.getElementById('screen').getBoundingClientRect();"
+        "return r.height / (r.width / 80 * 2);"))
+    height = lambda d: d.find_element(By.ID, "screen").rect["height"]
+    settled_places(driver)
+    whole = height(driver)
+    check(rows(driver) == 25, "unzoomed, all 25 rows are shown")
+    driver.find_element(By.ID, "zoom").click()
+    wait.until(lambda d: 9 <= rows(d) <= 12)
+    band = rows(driver)
+    check(height(driver) / band > 1.5 * whole / 25,
+          "zoomed, the %d rows around the cursor are drawn %.1f times as tall" % (
+              band, height(driver) / band / (whole / 25)))
+    stand_in.send({"nodes": [stand_in_node(1, "chatting"), stand_in_node(2)]})
+    wait.until(lambda d: rows(d) == 21)
+    check(True, "zoomed in a chat, its two panes are shown")
+    driver.find_element(By.ID, "zoom").click()
+    wait.until(lambda d: rows(d) == 25)
+    check(True, "the zoom goes back with a second tap")
+    stand_in.send({"nodes": [stand_in_node(1), stand_in_node(2)]})
+    emulate(driver, 390, 844, 3, True)
+
+
+def check_hang_up(driver, stand_in):
+    """F9 hangs up only when the "Hang up?" it turns into is tapped too."""
+    f9 = driver.find_element(By.ID, "hang-up")
+    sent = len(stand_in.keys())
+    f9.click()
+    time.sleep(1)
+    check(F9 not in stand_in.keys()[sent:] and f9.text == "Hang up?",
+          "a first tap on F9 only asks: " + f9.text)
+    time.sleep(2.5)
+    check(F9 not in stand_in.keys()[sent:] and "Hang up?" not in f9.text,
+          "unconfirmed, it goes back by itself and hangs nobody up")
+    f9.click()
+    time.sleep(0.5)
+    f9.click()
+    deadline = time.time() + TIMEOUT
+    while F9 not in stand_in.keys()[sent:] and time.time() < deadline:
+        time.sleep(0.05)
+    check(stand_in.keys()[sent:] == [F9], "its confirmation sends F9, once")
+    # A thumb held on it does as well, and lifting that thumb is not a first tap.
+    x = f9.rect["x"] + f9.rect["width"] / 2
+    y = f9.rect["y"] + f9.rect["height"] / 2
+    driver.execute_cdp_cmd("Input.dispatchTouchEvent", {
+        "type": "touchStart", "touchPoints": [{"x": x, "y": y}]})
+    time.sleep(1.5)
+    driver.execute_cdp_cmd("Input.dispatchTouchEvent", {"type": "touchEnd", "touchPoints": []})
+    time.sleep(0.5)
+    check(stand_in.keys()[sent:] == [F9, F9] and f9.text == "F9 Hang up",
+          "a press held on F9 hangs up, once, without asking again")
+
+
+def check_composed_keys(driver, wait, stand_in):
+    """In keys mode a phone keyboard that composes a word still sends each key as it comes, and
+    its correction as Backspaces and keys."""
+    driver.find_element(By.ID, "keys-mode").click()
+    field = driver.find_element(By.ID, "chat-text")
+    sent = len(stand_in.keys())
+    typed = lambda: "".join(stand_in.keys()[sent:])
+    for text in ["he", "hel"]:
+        driver.execute_cdp_cmd("Input.imeSetComposition", {
+            "text": text, "selectionStart": len(text), "selectionEnd": len(text)})
+        wait.until(lambda d: typed() == text)
+    check(True, "keys composed by a phone's keyboard go as they are typed")
+    driver.execute_cdp_cmd("Input.imeSetComposition", {
+        "text": "helo", "selectionStart": 4, "selectionEnd": 4})
+    driver.execute_cdp_cmd("Input.insertText", {"text": "hello"})
+    wait.until(lambda d: typed() == "helo\x7flo" and field.get_attribute("value") == "")
+    check(True, "a corrected word goes as Backspace and the right key, and the field empties")
+    driver.find_element(By.ID, "keys-mode").click()
+
+
+def check_notification_failure(driver, wait, stand_in):
+    """Where notifications throw (as new Notification() does on Android), the rest of the
+    message is still taken, and the page still rings."""
+    driver.execute_script("""
+      const fail = function () { throw new TypeError('Illegal constructor'); };
+      ServiceWorkerRegistration.prototype.showNotification = fail;
+      window.Notification = fail;
+      window.Notification.permission = 'granted';
+      window.parleyboxTest.vibrations = 0;""")
+    message = screen_rows(1, ["After the page on node 3"])
+    message["nodes"] = [stand_in_node(1), stand_in_node(2), stand_in_node(3, "paging", "Help")]
+    stand_in.send(message)
+    wait.until(lambda d: "After the page on node 3" in text_of(d, "screen-text"))
+    check(driver.find_element(By.ID, "ring").is_displayed(),
+          "a notification that throws leaves the message whole: the screen and the banner")
+    check(driver.execute_script("return window.parleyboxTest.vibrations") > 0,
+          "the phone vibrates for the page")
+    stand_in.send({"nodes": [stand_in_node(1), stand_in_node(2)]})
+
+
+def check_viewer(driver, wait, stand_in):
+    """A viewer's login shows the screen without keys, field or buttons, and sends no keys."""
+    stand_in.role = "viewer"
+    driver.get(stand_in.base + "?node=1")
+    wait.until(lambda d: "view only" in text_of(d, "link"))
+    stand_in.send(screen_rows(1, ["Watched"]))
+    wait.until(lambda d: "Watched" in text_of(d, "screen-text"))
+    hidden = [e.is_displayed() for e in driver.find_elements(
+        By.CSS_SELECTOR, ".keys button, #chat-text, #enter, #send")]
+    check(hidden and not any(hidden), "a viewer sees no keys, no text field and no buttons")
+    sent = len(stand_in.keys())
+    driver.find_element(By.ID, "screen").send_keys("x" + Keys.F9)
+    time.sleep(0.5)
+    check(stand_in.keys()[sent:] == [], "a viewer's typing sends no keys")
+    stand_in.send({"error": "read-only"})
+    wait.until(lambda d: d.find_element(By.ID, "note").is_displayed())
+    check(True, "a refused key is explained: " + text_of(driver, "note"))
+    stand_in.role = "sysop"
+
+
+def check_dead_link(driver, wait, stand_in):
+    """A server that stops answering is noticed within 30 s, and the page comes back to it."""
+    driver.get(stand_in.base + "?node=1")
+    wait.until(lambda d: text_of(d, "link") == "connected")
+    pings = stand_in.heard.count("p")
+    stand_in.send({"ping": 1})
+    wait.until(lambda d: stand_in.heard.count("p") > pings)
+    check(True, "the server's ping is answered at once")
+    sockets = stand_in.connections()
+    stand_in.frozen = True
+    stopped = time.time()
+    WebDriverWait(driver, 40).until(lambda d: "reconnecting" in text_of(d, "link"))
+    took = time.time() - stopped
+    check(took <= 30, "a server that stops answering shows \"reconnecting\" after %.1f s" % took)
+    stand_in.frozen = False
+    wait.until(lambda d: text_of(d, "link") == "connected" and stand_in.connections() > sockets)
+    check(True, "the page connects again once the server answers")
+    sockets = stand_in.connections()
+    driver.execute_script("window.dispatchEvent(new Event('online'))")
+    wait.until(lambda d: stand_in.connections() > sockets)
+    check(True, "back on line, it connects again at once")
+
+
+def check_login_address(driver, wait, stand_in):
+    """A login address opened over the login page logs in: a one-time code goes as `code`."""
+    driver.get(stand_in.base + "login")
+    driver.execute_script("location.hash = '#code=ab12cd34'")
+    wait.until(lambda d: stand_in.logins)
+    fields = urllib.parse.parse_qs(stand_in.logins[0], keep_blank_values=True)
+    check(fields.get("code") == ["ab12cd34"] and "token" not in fields,
+          "the login page sends a code from its address as the form's code: %s" %
+          stand_in.logins[0])
+    check("ab12cd34" not in driver.current_url, "and takes it out of the address bar")
+
+
+def check_page_alone(driver, wait):
+    """What the page does on cue from a stand-in for its server."""
+    stand_in = StandIn(PAGE_DIR)
+    try:
+        stand_in.welcome = [{"nodes": [stand_in_node(1), stand_in_node(2)]}]
+        driver.get(stand_in.base + "?node=1")
+        wait.until(lambda d: "o1" in stand_in.heard)
+        stand_in.send(screen_rows(1, ["Main menu", "", "[C] Page the sysop"]))
+        wait.until(lambda d: "Main menu" in text_of(d, "screen-text"))
+        check_layout(driver, wait, stand_in)
+        check_zoom(driver, wait, stand_in)
+        check_hang_up(driver, stand_in)
+        check_composed_keys(driver, wait, stand_in)
+        check_notification_failure(driver, wait, stand_in)
+        check_viewer(driver, wait, stand_in)
+        check_login_address(driver, wait, stand_in)
+        check_dead_link(driver, wait, stand_in)
+    finally:
+        stand_in.stop()
+
+
 def run(args):
     args.parleybox = os.path.abspath(args.parleybox)
     workdir = tempfile.mkdtemp(prefix="parleybox-browser-")
@@ -372,13 +639,16 @@ def run(args):
 
         # What the page asks of WebAudio and of notifications is recorded where the test can read it.
         driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": RECORDER})
-        driver.get(found.group(1))
+        # The login address, opened over a login page that is open already.
+        driver.get(base + "login")
+        driver.execute_script("location.hash = arguments[0]", found.group(1).split("#", 1)[1])
         # The list is drawn afresh with every change, so its row is looked up each time.
         row_text = lambda d: d.find_element(
             By.XPATH, "//table[@id='nodes']//tr[@data-node='1']").text
         wait.until(lambda d: "Grace Hopper" in row_text(d))
-        check("#token" not in driver.current_url,
-              "logged in, the page lists node 1 with its caller")
+        check("#" not in driver.current_url and
+              not driver.find_element(By.ID, "console").is_displayed(),
+              "logged in, the page lists node 1 with its caller, and only the list")
         cookies = {c["name"]: c for c in driver.get_cookies()}
         session = cookies.get("parleybox_session", {})
         check(session.get("httpOnly") and session.get("sameSite") == "Strict",
@@ -387,6 +657,14 @@ def run(args):
             "return [document.documentElement.scrollWidth, window.innerWidth]")
         check(inner == 390 and width <= inner, "the page fits a phone's width (%d px)" % width)
 
+        scope = driver.execute_async_script(
+            "const done = arguments[0]; navigator.serviceWorker.ready.then((r) => done(r.scope));")
+        response, body = request(base, "GET", "/console-worker.js",
+                                 {"Cookie": "parleybox_session=" + session["value"]})
+        check(scope == base and response.status == 200 and
+              response.getheader("Content-Type").startswith("text/javascript") and
+              b"notificationclick" in body,
+              "the page's service worker is served and runs for the console (%s)" % scope)
         response, body = request(base, "GET", "/api/nodes",
                                  {"Cookie": "parleybox_session=" + session["value"]})
         nodes = json.loads(body)["nodes"]
@@ -426,13 +704,39 @@ def run(args):
 
         field = driver.find_element(By.ID, "chat-text")
         field.send_keys("hello from the phone")
-        driver.find_element(By.CSS_SELECTOR, "#chat button").click()
+        driver.find_element(By.ID, "send").click()
         door.wait_for("hello from the phone")
         check(True, "text typed in the page's field reaches the caller")
         wait.until(lambda d: "hello from the phone" in screen_text.get_attribute("textContent"))
         shot = os.path.join(args.artefacts, "web-console.png")
         driver.save_screenshot(shot)
         check(os.path.getsize(shot) > 0, "a screenshot of the console is kept: " + shot)
+        # Every glyph the screen can show, typed: none may reach the caller as a control.
+        typed, shown = glyph_table()
+        for at in range(0, len(typed), 30):
+            field.send_keys(typed[at:at + 30])
+            driver.find_element(By.ID, "send").click()
+            try:
+                door.wait_for(shown[at:at + 30])
+            except AssertionError:
+                raise AssertionError("typed %r, the caller was to see %r:\n%s" % (
+                    typed[at:at + 30], shown[at:at + 30], door.screen.text()))
+        check(True, "each of the %d glyphs typed reaches the caller as itself or '?'" %
+              len(typed))
+        # Keys mode: each character goes as it is typed; Enter alone is a key too.
+        driver.find_element(By.ID, "keys-mode").click()
+        field.send_keys("kq")
+        door.wait_for("kq")
+        driver.find_element(By.ID, "enter").click()
+        field.send_keys("zr")
+        next_row = lambda: any(a.rstrip().endswith("kq") and b.startswith("zr") for a, b in zip(
+            door.screen.text().split("\n"), door.screen.text().split("\n")[1:]))
+        deadline = time.time() + TIMEOUT
+        while not next_row() and time.time() < deadline:
+            time.sleep(0.05)
+        check(next_row() and field.get_attribute("value") == "",
+              "in keys mode each typed key goes at once, and the Enter button is a bare Enter")
+        driver.find_element(By.ID, "keys-mode").click()
 
         driver.find_element(By.CSS_SELECTOR, "button[data-key='Escape']").click()
         deadline = time.time() + TIMEOUT
@@ -446,8 +750,9 @@ def run(args):
         before = status(driver)
         driver.find_element(By.ID, "screen").send_keys(Keys.HOME)
         wait.until(lambda d: status(d) != before)
-        check(True, "a key typed on the page's screen reaches the door: " +
-              status(driver).split("\n")[0].strip())
+        check("ALT" not in status(driver).upper(),
+              "a key typed on the page's screen reaches the door, and the legend offers no "
+              "Alt+D: " + status(driver).split("\n")[0].strip())
         driver.find_element(By.CSS_SELECTOR, "button[data-key='Home']").click()
         # Its minutes may have moved on meanwhile: the caller's name is back.
         try:
@@ -464,6 +769,20 @@ def run(args):
         wait.until(lambda d: d.find_element(By.ID, "console").is_displayed() and "Grace Hopper" in
                    d.find_element(By.ID, "screen-text").get_attribute("textContent"))
         check(True, "the node's own address opens its screen")
+
+        # F9 asks first; confirmed, it hangs up, and the page says that the call has ended.
+        hang_up = driver.find_element(By.ID, "hang-up")
+        hang_up.click()
+        time.sleep(1)
+        check(door.process.poll() is None, "one tap on F9 hangs nobody up")
+        hang_up.click()
+        door.process.wait(TIMEOUT)
+        wait.until(lambda d: d.find_element(By.ID, "ended").is_displayed())
+        keys = driver.find_elements(By.CSS_SELECTOR, ".controls button, #chat-text")
+        check("has ended" in text_of(driver, "ended") and not any(k.is_enabled() for k in keys),
+              "its confirmation ends the call; the page says so and its keys are off")
+
+        check_page_alone(driver, wait)
 
         stop_web(web)
         web = None
