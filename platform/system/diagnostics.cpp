@@ -75,12 +75,15 @@ void ToSystemLog(State& s, std::string_view message) {
 
 void Diagnostic(std::string_view message, LocalCopy local) {
   State& s = Diagnostics();
-  std::string line = "parleybox: " + std::string(message) + "\n";
+  // A message may quote what a command line, a file or a caller gave: it stays one harmless line
+  // wherever it is read. The sinks have it as it is and escape it their own way.
+  const std::string shown = EscapeControlBytes(message);
+  std::string line = "parleybox: " + shown + "\n";
   if (StandardErrorIsCallerLine(s)) {
-    ToSystemLog(s, message);
+    ToSystemLog(s, shown);
   } else if (s.screenOnTerminal && StandardErrorIsControllingTerminal()) {
     // Now it would land in the middle of the door's screen.
-    ToSystemLog(s, message);
+    ToSystemLog(s, shown);
     if (local == LocalCopy::kNone) s.held.push_back(line);
   } else {
     ReportOnStandardError(line);

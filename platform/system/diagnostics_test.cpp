@@ -59,8 +59,8 @@ TEST(Diagnostics, OnStandardErrorWhenThatIsNeitherTheLineNorTheDoorsScreen) {
     Routed routed(pipeFds[1]);
     MarkCallerLine(line.Path());
     SetScreenOnTerminal(true);  // the door's screen is somewhere, but not on this pipe
-    Diagnostic("node 1: taken");
-    return routed.sunk.size() == 1 ? 0 : 1;
+    Diagnostic("node 1: taken by /tmp/a\x1b[2J");  // a path as a command line gave it
+    return routed.sunk == std::vector<std::string>{"node 1: taken by /tmp/a\x1b[2J"} ? 0 : 1;
   });
   EXPECT_EQ(result, "exit 0");
   close(pipeFds[1]);
@@ -68,7 +68,8 @@ TEST(Diagnostics, OnStandardErrorWhenThatIsNeitherTheLineNorTheDoorsScreen) {
   ssize_t n = read(pipeFds[0], buffer, sizeof buffer - 1);
   close(pipeFds[0]);
   EXPECT_EQ(std::string(buffer, n > 0 ? static_cast<std::size_t>(n) : 0),
-            "parleybox: node 1: taken\n");
+            "parleybox: node 1: taken by /tmp/a\\x1b[2J\n")
+      << "shown escaped, and to the sinks as it is";
 }
 
 // While the door's screen is on it, the sysop's terminal gets nothing; what the screen did not

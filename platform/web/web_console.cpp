@@ -20,7 +20,7 @@ namespace platform::web {
 namespace {
 
 void Say(const std::string& text) {
-  ReportOnStandardError("parleybox: --web: " + text + "\n");
+  ReportOnStandardError("parleybox: --web: " + EscapeControlBytes(text) + "\n");
 }
 
 // The address a browser elsewhere uses: this machine's name when listening on every address.
@@ -79,8 +79,8 @@ int RunWebConsole(const WebConsoleSettings& settings) {
   if (token->created) {
     // The one time the token is shown: the address logs a browser in by itself. The part after
     // '#' never leaves the browser, so it is in no server's log.
-    WriteStandardOutput("A new login token is in " + tokenFile + ".\nLog in at " + base +
-                        "login#token=" + token->token + "\n");
+    WriteStandardOutput("A new login token is in " + EscapeControlBytes(tokenFile) +
+                        ".\nLog in at " + base + "login#token=" + token->token + "\n");
   }
   WriteStandardOutput("ParleyBox web console on " + base + "\n");
 
