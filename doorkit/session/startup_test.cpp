@@ -1,11 +1,16 @@
 // Start-up in its order, the IRQ parameter, the caller's line, and the one shutdown.
 #include "doorkit/session/startup.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "doorkit/comms/door_output.hpp"
 #include "doorkit/comms/serial_port.hpp"
 #include "doorkit/session/session_test_support.hpp"
+#include "platform/system/diagnostics.hpp"
+#include "test_support/in_child.hpp"
+#include "test_support/pty_pair.hpp"
 
 namespace doorkit::testing {
 namespace {
@@ -161,6 +166,24 @@ TEST_F(StartupTest, ALineThatCannotBeOpenedEndsTheRunWithTheReason) {
                 Utf8ToCp437("■ ERROR: Unable to open the caller's line on standard input and "
                             "output: No such file or directory")),
             std::string::npos);
+}
+
+// A BBS that starts a --stdio door with standard error on the caller's line, on a machine with
+// no system log: the door's reason for stopping reaches that line, since the call never began.
+TEST_F(StartupTest, AStartUpErrorWithoutASystemLogReachesStandardError) {
+  test_support::PtyPair callerLine;
+  EXPECT_EQ(test_support::InChild([&] {
+              int fd = open(callerLine.Path().c_str(), O_RDWR | O_NOCTTY);
+              dup2(fd, STDERR_FILENO);
+              platform::ResetDiagnostics();
+              platform::MarkCallerLine(fd);
+              platform::SetSystemLogSocket("/nonexistent/log");
+              Start(Args({"--stdio"}));
+              return 0;
+            }),
+            "exit 0");
+  EXPECT_EQ(callerLine.Received(),
+            "parleybox: ■ ERROR: Config file name not specified on command line!\r\n");
 }
 
 TEST_F(StartupTest, TheIrqParameter) {
