@@ -11,7 +11,9 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <cstring>
 #include <mutex>
+#include <string>
 #include <thread>
 
 namespace platform {
@@ -48,11 +50,17 @@ struct AlsaLibrary {
 #undef PARLEYBOX_ALSA_MEMBER
 };
 
-// The functions, or nothing when the library or one of them is missing; loaded once, kept loaded.
-const AlsaLibrary* Alsa() {
+// The functions, or nothing when the library or one of them is missing, with the loader's
+// reason in *why; loaded once, kept loaded.
+const AlsaLibrary* Alsa(std::string* why) {
+  static std::string failure;
   static const std::unique_ptr<AlsaLibrary> library = []() -> std::unique_ptr<AlsaLibrary> {
     void* handle = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
-    if (handle == nullptr) return nullptr;
+    if (handle == nullptr) {
+      const char* error = dlerror();
+      failure = error != nullptr ? error : "libasound.so.2 cannot be loaded";
+      return nullptr;
+    }
     auto functions = std::make_unique<AlsaLibrary>();
     bool complete = true;
 #define PARLEYBOX_ALSA_LOOKUP(name)                                            \
@@ -61,12 +69,19 @@ const AlsaLibrary* Alsa() {
     PARLEYBOX_ALSA_FUNCTIONS(PARLEYBOX_ALSA_LOOKUP)
 #undef PARLEYBOX_ALSA_LOOKUP
     if (!complete) {
+      failure = "libasound.so.2 lacks a function the door uses";
       dlclose(handle);
       return nullptr;
     }
     return functions;
   }();
+  if (!library && why != nullptr) *why = failure;
   return library.get();
+}
+
+// ALSA's errors are negative errno values.
+std::string AlsaReason(const char* device, int error) {
+  return std::string("device \"") + device + "\": " + std::strerror(-error);
 }
 
 void QuietAlsaErrors(const char*, int, const char*, int, const char*, ...) {}
@@ -175,19 +190,26 @@ bool AlsaSpeakerBuilt() {
   return true;
 }
 
-std::unique_ptr<Speaker> OpenAlsaSpeaker(const char* device) {
-  const AlsaLibrary* alsa = Alsa();
+std::unique_ptr<Speaker> OpenAlsaSpeaker(const char* device, std::string* why) {
+  const AlsaLibrary* alsa = Alsa(why);
   if (alsa == nullptr) return nullptr;
   // ALSA reports a missing card on standard error by itself, which would land on the sysop's
   // screen; the caller reports the failure instead.
   alsa->snd_lib_error_set_handler(QuietAlsaErrors);
   snd_pcm_t* pcm = nullptr;
   // Opened non-blocking so a busy device fails at once instead of holding the door.
-  if (alsa->snd_pcm_open(&pcm, device, SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0)
+  int error = alsa->snd_pcm_open(&pcm, device, SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK);
+  if (error < 0) {
+    if (why != nullptr) *why = AlsaReason(device, error);
     return nullptr;
-  if (alsa->snd_pcm_nonblock(pcm, 0) < 0 ||
-      alsa->snd_pcm_set_params(pcm, SND_PCM_FORMAT_S16, SND_PCM_ACCESS_RW_INTERLEAVED, 1,
-                               kSampleRate, 1, kLatencyUs) < 0) {
+  }
+  error = alsa->snd_pcm_nonblock(pcm, 0);
+  if (error >= 0) {
+    error = alsa->snd_pcm_set_params(pcm, SND_PCM_FORMAT_S16, SND_PCM_ACCESS_RW_INTERLEAVED, 1,
+                                     kSampleRate, 1, kLatencyUs);
+  }
+  if (error < 0) {
+    if (why != nullptr) *why = AlsaReason(device, error);
     alsa->snd_pcm_close(pcm);
     return nullptr;
   }
@@ -203,7 +225,8 @@ namespace platform {
 bool AlsaSpeakerBuilt() {
   return false;
 }
-std::unique_ptr<Speaker> OpenAlsaSpeaker(const char*) {
+std::unique_ptr<Speaker> OpenAlsaSpeaker(const char*, std::string* why) {
+  if (why != nullptr) *why = "this build has no ALSA";
   return nullptr;
 }
 

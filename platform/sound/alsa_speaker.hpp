@@ -2,6 +2,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "platform/sound/speaker.hpp"
 
@@ -11,7 +12,8 @@ namespace platform {
 bool AlsaSpeakerBuilt();
 
 // The playback device ("default": the sysop's sound card), or nothing when it cannot be opened
-// (or the build has no ALSA).
-std::unique_ptr<Speaker> OpenAlsaSpeaker(const char* device = "default");
+// (or the build has no ALSA), with the reason in *why.
+std::unique_ptr<Speaker> OpenAlsaSpeaker(const char* device = "default",
+                                         std::string* why = nullptr);
 
 }  // namespace platform
