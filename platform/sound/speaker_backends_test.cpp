@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -188,6 +189,30 @@ TEST(AlsaSpeakerTest, StreamsAndStopsOnTheNullDevice) {
   std::string why;
   EXPECT_EQ(OpenAlsaSpeaker("no-such-device", &why), nullptr);
   EXPECT_EQ(why.rfind("device \"no-such-device\": ", 0), 0u) << why;
+}
+
+// The null device takes samples as fast as they come: the generator keeps to the clock itself,
+// never more than the latency ahead of it, so a tune writes its own length of samples and no
+// more, and the thread sleeps between chunks.
+TEST(AlsaSpeakerTest, WritesNoFasterThanTheClockOnADeviceThatDoesNotPace) {
+  if (!AlsaSpeakerBuilt()) GTEST_SKIP() << "built without ALSA";
+  std::atomic<int64_t> frames{0};
+  const auto start = std::chrono::steady_clock::now();
+  auto speaker = OpenAlsaSpeaker("null", nullptr, &frames);
+  if (!speaker) GTEST_SKIP() << "no ALSA null device";
+  speaker->Sound(440);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  speaker->Sound(880);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  speaker->NoSound();
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));  // past the trailing silence
+  speaker.reset();
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const double allowed = (seconds + kAlsaLatencyUs / 1e6) * kAlsaSampleRate;
+  EXPECT_GT(frames.load(), 0);
+  EXPECT_LE(static_cast<double>(frames.load()), allowed)
+      << frames.load() << " frames in " << seconds << " s";
 }
 
 }  // namespace
