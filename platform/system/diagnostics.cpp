@@ -121,8 +121,8 @@ void Diagnostic(std::string_view message, LocalCopy local) {
   std::string line = "parleybox: " + shown + "\n";
   if (StandardErrorIsCallerLine(s)) {
     // With no system log, a message of start-up that no log file keeps is written to the
-    // caller's line after all: the call has not begun, so it spoils no screen, and the BBS
-    // often shows or keeps what its door writes there.
+    // caller's line after all: the call has not begun, so it spoils no screen, and it is the
+    // one place left where anyone learns why the door stopped.
     if (!ToSystemLog(s, shown) && !AnySinkKeeps(s) && !s.callStarted) {
       ReportOnStandardError(line);
     }
