@@ -9,6 +9,7 @@
 #include "app/prompt_helpers.hpp"
 #include "app/settings_file.hpp"
 #include "doorkit/comms/door_output.hpp"
+#include "doorkit/host/program_host.hpp"
 #include "doorkit/services/end_of_run.hpp"
 #include "doorkit/services/local_console.hpp"
 #include "doorkit/session/door_session.hpp"
@@ -22,6 +23,7 @@ void RunDoor(const doorkit::CommandLine& commandLine) {
   // Ctrl-Break never stops the door: the platform ignores the terminal's signal keys.
   Flags().pageDeclined = false;
   LoadSettings();
+  NoteFirstRunDefaults();
   ApplySettings();
   NewLine();
   NewLine();
@@ -32,6 +34,15 @@ void RunDoor(const doorkit::CommandLine& commandLine) {
   if (Flags().admitted) MainMenu();
   ShowExitScreen();
   doorkit::EndRun(0, doorkit::RunEndCause::kQuit);
+}
+
+void NoteFirstRunDefaults() {
+  // The design's defaults let every caller into the settings editor: kept, but the sysop hears
+  // of it in the log and wherever the door's messages go, once a call, until they change them.
+  if (!AtFirstRunDefaults(Settings())) return;
+  doorkit::ReportRunError(
+      "the settings are still the first-run defaults: edit level 0 lets every caller change "
+      "them, and the chat password is the built-in one; set both in a local logon (/L)");
 }
 
 void ApplySettings() {

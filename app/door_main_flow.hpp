@@ -7,6 +7,9 @@ namespace app {
 
 // Runs the whole door for one caller; ends the run, never returns.
 [[noreturn]] void RunDoor(const doorkit::CommandLine& commandLine);
+// Tells the sysop, through the door's messages and its log, that the settings still let every
+// caller change them (AtFirstRunDefaults).
+void NoteFirstRunDefaults();
 void ApplySettings();
 void ShowLocalInfo();
 void ShowExitScreen();

@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 #include "app/app_flags.hpp"
+#include "app/chat_password.hpp"
 #include "app/settings_file.hpp"
 #include "doorkit/session/door_session.hpp"
 #include "platform/screen/display.hpp"
@@ -43,6 +47,32 @@ TEST_F(DoorMainFlowTest, ApplySettingsDecidesWhoMayComeIn) {
     EXPECT_EQ(Flags().doorOpen, c.doorOpen) << c.securityLevel << " " << c.isOpen;
     EXPECT_EQ(Flags().passwordRequired, c.passwordRequired)
         << c.securityLevel << " " << c.isRestricted;
+  }
+}
+
+TEST_F(DoorMainFlowTest, SettingsStillAtTheFirstRunDefaultsAreNoted) {
+  struct Case {
+    const char* name;
+    std::function<void(ChatSettings&)> change;
+    bool noted;
+  };
+  const std::vector<Case> cases = {
+      {"a new settings file", [](ChatSettings&) {}, true},
+      {"an edit level set", [](ChatSettings& s) { s.editSecLevel = 100; }, false},
+      {"a password set", [](ChatSettings& s) { StorePassword(s, "daisy"); }, false},
+      {"the password in other letters, which the gate takes the same",
+       [](ChatSettings& s) { StorePassword(s, "tULIP"); }, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DefaultSettings();
+    c.change(Settings());
+    ::testing::internal::CaptureStderr();
+    NoteFirstRunDefaults();
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said.find("the settings are still the first-run defaults") != std::string::npos,
+              c.noted)
+        << said;
   }
 }
 

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <string>
 
+#include "app/chat_password.hpp"
+#include "app/prompt_helpers.hpp"
 #include "doorkit/services/record_file_io.hpp"
 
 namespace app {
@@ -81,6 +83,12 @@ void DefaultSettings() {
   defaults.chatPassword[0] = static_cast<uint8_t>(kDefaultPassword.size());
   std::copy(kDefaultPassword.begin(), kDefaultPassword.end(), defaults.chatPassword.begin() + 1);
   Settings() = defaults;
+}
+
+bool AtFirstRunDefaults(const ChatSettings& settings) {
+  // The password as the gate compares it: one that only differs in case is still the built-in.
+  return settings.editSecLevel == 0 &&
+         NormalizeCase(StoredPassword(settings)) == NormalizeCase(kDefaultPassword);
 }
 
 void ReadSettingsRecord(int recordNumber, ChatSettings& destination) {

@@ -26,6 +26,9 @@ ChatSettings& Settings();
 
 void LoadSettings();
 void DefaultSettings();
+// Whether the settings still keep a new door open to every caller: edit level 0, which lets any
+// caller into the settings editor, with the built-in chat password.
+bool AtFirstRunDefaults(const ChatSettings& settings);
 void ReadSettingsRecord(int recordNumber, ChatSettings& destination);
 void SaveSettings(const ChatSettings& record);
 

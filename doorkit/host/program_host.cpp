@@ -45,8 +45,10 @@ ProgramHost::ProgramHost(const CommandLine& commandLine) : runtimeDir_(commandLi
   }
   // The back end is opened when the first tune plays, so a start-up never waits for it.
   std::string_view choice = SpeakerName(commandLine.speaker);
-  speaker_ = platform::CreateSpeaker(
-      choice, [this, name = std::string(choice)] { SpeakerUnavailable(name); });
+  speaker_ =
+      platform::CreateSpeaker(choice, [this, name = std::string(choice)](const std::string& why) {
+        SpeakerUnavailable(name, why);
+      });
   platform::LinuxPlatformOptions options;
   // A caller on standard input and output leaves no terminal for the sysop.
   options.headless = commandLine.localConsoleNone || commandLine.stdio;
@@ -120,8 +122,12 @@ void ProgramHost::StopSharing() {
   sharedKeyboard_.reset();
 }
 
-void ProgramHost::SpeakerUnavailable(const std::string& name) {
-  platform::Diagnostic("the speaker \"" + name + "\" cannot be used; the tunes stay silent");
+void ProgramHost::SpeakerUnavailable(const std::string& name, const std::string& why) {
+  const std::string reason = why.empty() ? "" : " (" + why + ")";
+  platform::Diagnostic(name == "auto"
+                           ? "no speaker could be used" + reason + "; the tunes stay silent"
+                           : "the speaker \"" + name + "\" cannot be used" + reason +
+                                 "; the tunes stay silent");
 }
 
 void ProgramHost::Restore() {

@@ -38,7 +38,7 @@ class ProgramHost {
   void ShareConsole(int node, std::function<std::string()> describe);
   void StopSharing();
   // Reports a speaker named on the command line that the first tune could not open.
-  void SpeakerUnavailable(const std::string& name);
+  void SpeakerUnavailable(const std::string& name, const std::string& why);
 
   std::string runtimeDir_;  // --runtime-dir, empty for the default
   std::unique_ptr<platform::Speaker> speaker_;

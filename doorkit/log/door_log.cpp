@@ -69,7 +69,8 @@ void OpenDoorLog(const std::string& path) {
     return;
   }
   State().appender = std::move(appender);
-  State().diagnosticSink = platform::AddDiagnosticSink(LogDiagnostic);
+  State().diagnosticSink =
+      platform::AddDiagnosticSink(LogDiagnostic, platform::SinkKeeps::kEveryMessage);
 }
 
 void CloseDoorLog() {

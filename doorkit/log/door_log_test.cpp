@@ -2,9 +2,11 @@
 // that cannot be opened, and the diagnostics and hot keys that reach it.
 #include "doorkit/log/door_log.hpp"
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <fstream>
 #include <sstream>
 
@@ -13,6 +15,7 @@
 #include "doorkit/session/time_accounting.hpp"
 #include "platform/system/diagnostics.hpp"
 #include "test_support/door_fixture.hpp"
+#include "test_support/in_child.hpp"
 #include "test_support/temp_directory.hpp"
 
 namespace doorkit {
@@ -215,6 +218,33 @@ TEST_F(DoorLogTest, ALogThatStopsTakingLinesIsReportedOnce) {
   LogCallEnd(RunEndCause::kQuit, 0);
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "parleybox: the door log could not be written to\n");
+}
+
+TEST_F(DoorLogTest, ALogOnAFullDiskKeepsEveryLineWhole) {
+  // A file size limit is a full disk that a test can set: a write across it is cut short.
+  OpenDoorLog("door.log");
+  LogCallStart("local", 0);
+  CloseDoorLog();
+  struct stat st {};
+  ASSERT_EQ(stat("door.log", &st), 0);
+  const rlim_t full = static_cast<rlim_t>(st.st_size) + 20;
+  EXPECT_EQ(test_support::InChild([full] {
+              std::signal(SIGXFSZ, SIG_IGN);
+              rlimit limit{};
+              getrlimit(RLIMIT_FSIZE, &limit);
+              limit.rlim_cur = full;
+              if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return 1;
+              OpenDoorLog("door.log");
+              LogPage("a reason longer than the room left", "off");
+              CloseDoorLog();
+              return 0;
+            }),
+            "exit 0");
+  OpenDoorLog("door.log");  // the next call, with room again
+  LogCallStart("local", 0);
+  std::vector<std::string> lines = Lines();
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0], lines[1]);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "doorkit/log/pages_report.hpp"
+#include "platform/system/error_report.hpp"
 
 namespace doorkit {
 
@@ -21,22 +22,9 @@ std::optional<int> WholeNumber(std::string_view text, int low, int high) {
   return value;
 }
 
-// An argument as an error shows it: control bytes as \xNN, so that the message stays one line
-// and nothing in it acts on the terminal.
+// An argument as an error shows it: control bytes escaped, as every message does.
 std::string Shown(std::string_view text) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string out;
-  for (char c : text) {
-    auto b = static_cast<unsigned char>(c);
-    if (b < 0x20 || b == 0x7F) {
-      out += "\\x";
-      out += kHex[b >> 4];
-      out += kHex[b & 15];
-    } else {
-      out += c;
-    }
-  }
-  return out;
+  return platform::EscapeControlBytes(text);
 }
 
 // A "-" followed by a number is a negative IRQ, not an option.

@@ -1,4 +1,7 @@
 // DOOR32.SYS, the drop file of BBS packages that hand a door its caller on a socket.
+#include <algorithm>
+
+#include "doorkit/comms/number_text.hpp"
 #include "doorkit/session/door_session.hpp"
 #include "doorkit/session/drop_file_common.hpp"
 #include "doorkit/session/drop_file_readers.hpp"
@@ -22,7 +25,12 @@ void ReadDoor32Sys() {
     in.ReadNumber(s.commType);    // 1: 0 local, 1 serial, 2 telnet socket
     in.ReadNumber(s.commHandle);  // 2
     if (s.commType == kCommLocal) {
-      in.SkipLines(1);  // 3: a local session has no rate
+      // 3: local unless a line option takes the call, which then runs at this rate. Only that
+      // option needs it, so a rate that is not a number is left unread rather than refused.
+      Text rate;
+      in.ReadLine(rate);
+      while (!rate.empty() && rate.back() == ' ') rate.pop_back();
+      s.statedRate = std::max<int32_t>(0, ParseNumberText(rate).value_or(0));
       s.baudRate = 0;
     } else {
       in.ReadNumber(s.baudRate);  // 3

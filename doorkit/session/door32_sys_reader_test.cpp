@@ -29,7 +29,7 @@ class Door32SysTest : public DropFileTest {};
 TEST_F(Door32SysTest, ReadsEveryLine) {
   const std::vector<DropFileCase> cases = {
       {"the example", nullptr, nullptr},
-      {"a local session has rate 0 and its rate line is not read",
+      {"a local session has rate 0, and a rate that is not a number is not refused",
        [](Lines& l) {
          l[0] = "0";
          l[1] = "-1";
@@ -39,6 +39,13 @@ TEST_F(Door32SysTest, ReadsEveryLine) {
          s.commType = 0;
          s.commHandle = -1;
          s.baudRate = 0;
+       }},
+      {"a local session keeps its rate for a line option that makes it remote",
+       [](Lines& l) { l[0] = "0"; },
+       [](DoorSession& s) {
+         s.commType = 0;
+         s.baudRate = 0;
+         s.statedRate = 38400;
        }},
       {"a serial line", [](Lines& l) { l[0] = "1"; }, [](DoorSession& s) { s.commType = 1; }},
       {"a socket handed over by port, not by descriptor", [](Lines& l) { l[1] = "-1"; },

@@ -45,6 +45,9 @@ struct DoorSession {
   // the drop file does not say), and the descriptor that the door inherited for it.
   int16_t commType = -1;
   int32_t commHandle = -1;
+  // The rate that DOOR32.SYS gives a line of comm type 0: the call is local unless a line option
+  // makes it remote, and then runs at this rate (0 when the file gives none).
+  int32_t statedRate = 0;
 
   bool operator==(const DoorSession&) const = default;
 };

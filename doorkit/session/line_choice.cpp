@@ -63,9 +63,11 @@ void OpenCallerLine(const CommandLine& commandLine, bool localLogon) {
   if (!problem.empty()) StartupError(problem);
   if (line.kind == LineKind::kNone) return;  // a local call, or a drop file that names no line
   // A line option (or DOOR32.SYS) names a line whatever port and rate the drop file gives: hosts
-  // write "COM0:" or rate 0 for a caller on standard input or a socket, who is still remote.
+  // write "COM0:" or rate 0 for a caller on standard input or a socket, who is still remote, at
+  // the rate DOOR32.SYS gives such a line where it gives one.
   DoorSession& s = Session();
-  if (line.kind != LineKind::kCom && s.baudRate <= 0) s.baudRate = UnstatedLineRate(s);
+  if (line.kind != LineKind::kCom && s.baudRate <= 0)
+    s.baudRate = s.statedRate > 0 ? s.statedRate : UnstatedLineRate(s);
 
   auto reason = std::make_shared<std::string>();
   const CommandLine options = commandLine;

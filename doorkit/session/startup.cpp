@@ -14,6 +14,7 @@
 #include "doorkit/session/text_file_reader.hpp"
 #include "doorkit/session/time_accounting.hpp"
 #include "platform/services/services.hpp"
+#include "platform/system/diagnostics.hpp"
 
 namespace doorkit {
 
@@ -84,6 +85,7 @@ void DoorKitStartup(const CommandLine& commandLine) {
   DrawStatusLine(true);
   // The node is known now, and the screen has its status line for the first attached frame.
   OfferLocalConsole(commandLine);
+  platform::MarkCallStarted();
 }
 
 void DoorKitShutdown() {

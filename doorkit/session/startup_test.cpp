@@ -1,11 +1,16 @@
 // Start-up in its order, the IRQ parameter, the caller's line, and the one shutdown.
 #include "doorkit/session/startup.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "doorkit/comms/door_output.hpp"
 #include "doorkit/comms/serial_port.hpp"
 #include "doorkit/session/session_test_support.hpp"
+#include "platform/system/diagnostics.hpp"
+#include "test_support/in_child.hpp"
+#include "test_support/pty_pair.hpp"
 
 namespace doorkit::testing {
 namespace {
@@ -110,6 +115,44 @@ TEST_F(StartupTest, TheLineFollowsTheOptions) {
   }
 }
 
+TEST_F(StartupTest, Door32CommTypeZeroTakesItsRateWhenALineOptionMakesItRemote) {
+  struct Case {
+    const char* name;
+    std::string rate;
+    std::vector<std::string> options;
+    int32_t baudRate;
+    int32_t lineRate;
+    std::string lockedRate = "0";
+  };
+  const std::vector<Case> cases = {
+      {"the rate on line 3", "38400", {"--stdio"}, 38400, 38400},
+      {"shown as given, run at the locked rate", "38400", {"--stdio"}, 38400, 19200, "19200"},
+      {"rate 0 is the line's usual rate", "0", {"--stdio"}, 115200, 115200},
+      {"a rate that is not a number is left unread", "fast", {"--stdio"}, 115200, 115200},
+      {"without a line option the call is local", "38400", {}, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DoorKitShutdown();
+    test_support::ResetDoorState();
+    lineRecord = {};
+    std::vector<std::string> lines = ExampleLines("door32.sys");
+    lines[0] = "0";
+    lines[1] = "-1";
+    lines[2] = c.rate;
+    dir.Write("door32.sys", CrLf(lines));
+    std::vector<std::string> args = {dir.Write(
+        "door.cfg", CrLf({"DOOR32", dir.path(), "Test BBS", "Test Sysop", c.lockedRate}))};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    ASSERT_EQ(Start(Args(args)), "");
+    EXPECT_EQ(Session().baudRate, c.baudRate);
+    EXPECT_EQ(Port().open, c.baudRate != 0);
+    if (c.baudRate != 0) {
+      EXPECT_EQ(lineRecord.rate, c.lineRate);
+    }
+  }
+}
+
 TEST_F(StartupTest, ALineThatCannotBeOpenedEndsTheRunWithTheReason) {
   deviceFailure = "No such file or directory";
   EXPECT_EQ(Start(Args({Door("COM1:", "2400")})),
@@ -123,6 +166,24 @@ TEST_F(StartupTest, ALineThatCannotBeOpenedEndsTheRunWithTheReason) {
                 Utf8ToCp437("■ ERROR: Unable to open the caller's line on standard input and "
                             "output: No such file or directory")),
             std::string::npos);
+}
+
+// A BBS that starts a --stdio door with standard error on the caller's line, on a machine with
+// no system log: the door's reason for stopping reaches that line, since the call never began.
+TEST_F(StartupTest, AStartUpErrorWithoutASystemLogReachesStandardError) {
+  test_support::PtyPair callerLine;
+  EXPECT_EQ(test_support::InChild([&] {
+              int fd = open(callerLine.Path().c_str(), O_RDWR | O_NOCTTY);
+              dup2(fd, STDERR_FILENO);
+              platform::ResetDiagnostics();
+              platform::MarkCallerLine(fd);
+              platform::SetSystemLogSocket("/nonexistent/log");
+              Start(Args({"--stdio"}));
+              return 0;
+            }),
+            "exit 0");
+  EXPECT_EQ(callerLine.Received(),
+            "parleybox: ■ ERROR: Config file name not specified on command line!\r\n");
 }
 
 TEST_F(StartupTest, TheIrqParameter) {

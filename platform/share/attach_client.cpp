@@ -56,7 +56,7 @@ int64_t SteadyMs() {
 }
 
 void Say(const std::string& text) {
-  ReportOnStandardError("parleybox: " + text + "\n");
+  ReportOnStandardError("parleybox: " + EscapeControlBytes(text) + "\n");
 }
 
 enum class ConnectResult { kConnected, kNotRunning, kOtherUser, kFailed };

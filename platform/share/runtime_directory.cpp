@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/system/error_report.hpp"
+
 namespace platform {
 
 namespace {
@@ -77,20 +79,25 @@ std::string RuntimeDirectoryPath(std::string_view chosen) {
                               HomeDirectory());
 }
 
+// The path may hold anything a command line or the environment gave: messages show it escaped.
 std::string CheckPrivateDirectory(const std::string& path, uid_t uid, bool create) {
   if (path.empty()) return "no runtime directory: set XDG_RUNTIME_DIR or HOME, or --runtime-dir";
   struct stat st {};
   if (lstat(path.c_str(), &st) != 0) {
-    if (errno != ENOENT) return path + ": " + strerror(errno);
-    if (!create) return path + ": no such directory (no door is running)";
+    if (errno != ENOENT) return EscapeControlBytes(path) + ": " + strerror(errno);
+    if (!create) return EscapeControlBytes(path) + ": no such directory (no door is running)";
     MakeParents(path);
-    if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return path + ": " + strerror(errno);
+    if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)
+      return EscapeControlBytes(path) + ": " + strerror(errno);
     // Someone may have raced us to the name: judge whatever is there now.
-    if (lstat(path.c_str(), &st) != 0) return path + ": " + strerror(errno);
+    if (lstat(path.c_str(), &st) != 0) return EscapeControlBytes(path) + ": " + strerror(errno);
   }
-  if (!S_ISDIR(st.st_mode)) return path + " is not a directory; refusing to use it";
-  if (st.st_uid != uid) return path + " belongs to another user; refusing to use it";
-  if ((st.st_mode & 077) != 0) return path + " is open to other users; refusing to use it";
+  if (!S_ISDIR(st.st_mode))
+    return EscapeControlBytes(path) + " is not a directory; refusing to use it";
+  if (st.st_uid != uid)
+    return EscapeControlBytes(path) + " belongs to another user; refusing to use it";
+  if ((st.st_mode & 077) != 0)
+    return EscapeControlBytes(path) + " is open to other users; refusing to use it";
   return {};
 }
 

@@ -8,8 +8,9 @@ void DeferredSpeaker::Sound(int hz) {
   if (hz <= 18) return;
   if (!opened_) {
     opened_ = true;
-    backEnd_ = open_();
-    if (!backEnd_ && unavailable_) unavailable_();
+    std::string why;
+    backEnd_ = open_(&why);
+    if (!backEnd_ && unavailable_) unavailable_(why);
   }
   if (backEnd_) backEnd_->Sound(hz);
 }

@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "platform/sound/speaker.hpp"
 
@@ -10,17 +11,19 @@ namespace platform {
 
 class DeferredSpeaker final : public Speaker {
  public:
-  // open gives the back end, or nothing when it cannot be used; then the tones stay silent and
-  // unavailable runs once, if given.
-  DeferredSpeaker(std::function<std::unique_ptr<Speaker>()> open, std::function<void()> unavailable)
+  // open gives the back end, or nothing with the reason in *why when it cannot be used; then
+  // the tones stay silent and unavailable runs once with that reason, if given.
+  using Open = std::function<std::unique_ptr<Speaker>(std::string* why)>;
+  using Unavailable = std::function<void(const std::string& why)>;
+  DeferredSpeaker(Open open, Unavailable unavailable)
       : open_(std::move(open)), unavailable_(std::move(unavailable)) {}
 
   void Sound(int hz) override;
   void NoSound() override;
 
  private:
-  std::function<std::unique_ptr<Speaker>()> open_;
-  std::function<void()> unavailable_;
+  Open open_;
+  Unavailable unavailable_;
   bool opened_ = false;
   std::unique_ptr<Speaker> backEnd_;
 };

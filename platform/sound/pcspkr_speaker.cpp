@@ -23,8 +23,10 @@ std::string Lower(std::string s) {
   return s;
 }
 
-bool IsSpeakerDevice(const std::string& path) {
+// Whether the device is the speaker; *openErrno says why it could not be looked at (0: it was).
+bool IsSpeakerDevice(const std::string& path, int* openErrno) {
   int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  *openErrno = fd < 0 ? errno : 0;
   if (fd < 0) return false;
   char name[256] = {};
   unsigned long sounds = 0;
@@ -38,7 +40,7 @@ bool IsSpeakerDevice(const std::string& path) {
 
 }  // namespace
 
-std::optional<std::string> FindPcspkrDevice(const std::string& inputDirectory) {
+std::optional<std::string> FindPcspkrDevice(const std::string& inputDirectory, std::string* why) {
   std::vector<std::string> byPath = ListDirectory(inputDirectory + "/by-path");
   std::sort(byPath.begin(), byPath.end());
   for (const std::string& entry : byPath) {
@@ -46,20 +48,41 @@ std::optional<std::string> FindPcspkrDevice(const std::string& inputDirectory) {
   }
   std::vector<std::string> entries = ListDirectory(inputDirectory);
   std::sort(entries.begin(), entries.end());
+  int unreadable = 0;
+  int unreadableErrno = 0;
   for (const std::string& entry : entries) {
     if (entry.rfind("event", 0) != 0) continue;
     std::string path = inputDirectory + "/" + entry;
-    if (IsSpeakerDevice(path)) return path;
+    int openErrno = 0;
+    if (IsSpeakerDevice(path, &openErrno)) return path;
+    if (openErrno != 0) {
+      ++unreadable;
+      unreadableErrno = openErrno;
+    }
+  }
+  if (why != nullptr) {
+    // Unreadable devices may hide the speaker: a user outside the input group sees none.
+    *why = "no PC speaker device in " + inputDirectory;
+    if (access(inputDirectory.c_str(), R_OK | X_OK) != 0) {
+      *why += ": " + std::string(std::strerror(errno));
+    } else if (unreadable > 0) {
+      *why += " (" + std::to_string(unreadable) + " event device" + (unreadable > 1 ? "s" : "") +
+              " could not be read: " + std::strerror(unreadableErrno) + ")";
+    }
   }
   return std::nullopt;
 }
 
-std::unique_ptr<PcspkrSpeaker> PcspkrSpeaker::Open(const std::string& inputDirectory) {
-  std::optional<std::string> path = FindPcspkrDevice(inputDirectory);
+std::unique_ptr<PcspkrSpeaker> PcspkrSpeaker::Open(const std::string& inputDirectory,
+                                                   std::string* why) {
+  std::optional<std::string> path = FindPcspkrDevice(inputDirectory, why);
   if (!path) return nullptr;
   // Non-blocking: a tone must never hold the door.
   int fd = open(path->c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return nullptr;
+  if (fd < 0) {
+    if (why != nullptr) *why = *path + ": " + std::strerror(errno);
+    return nullptr;
+  }
   return std::make_unique<PcspkrSpeaker>(fd);
 }
 

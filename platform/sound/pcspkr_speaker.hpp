@@ -12,8 +12,9 @@ namespace platform {
 class PcspkrSpeaker final : public Speaker {
  public:
   // The speaker's device under the input directory, or nothing when there is none that this
-  // process may write to.
-  static std::unique_ptr<PcspkrSpeaker> Open(const std::string& inputDirectory = "/dev/input");
+  // process may write to, with the reason in *why.
+  static std::unique_ptr<PcspkrSpeaker> Open(const std::string& inputDirectory = "/dev/input",
+                                             std::string* why = nullptr);
 
   // Takes the descriptor, which must be open for writing.
   explicit PcspkrSpeaker(int fd) : fd_(fd) {}
@@ -31,7 +32,8 @@ class PcspkrSpeaker final : public Speaker {
 };
 
 // The device path: a by-path entry that names pcspkr, else the first event device whose name
-// says pcspkr or PC Speaker and that takes tones.
-std::optional<std::string> FindPcspkrDevice(const std::string& inputDirectory);
+// says pcspkr or PC Speaker and that takes tones. Nothing, with the reason in *why, when none.
+std::optional<std::string> FindPcspkrDevice(const std::string& inputDirectory,
+                                            std::string* why = nullptr);
 
 }  // namespace platform

@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -47,11 +49,11 @@ TEST(DeferredSpeakerTest, OpensItsBackEndAtTheFirstToneThatSoundsAndOnlyOnce) {
   int opens = 0, unavailable = 0;
   std::vector<int> tones;
   DeferredSpeaker speaker(
-      [&]() -> std::unique_ptr<Speaker> {
+      [&](std::string*) -> std::unique_ptr<Speaker> {
         ++opens;
         return std::make_unique<CountingSpeaker>(&tones);
       },
-      [&] { ++unavailable; });
+      [&](const std::string&) { ++unavailable; });
   speaker.NoSound();
   speaker.Sound(18);
   EXPECT_EQ(opens, 0);
@@ -63,19 +65,46 @@ TEST(DeferredSpeakerTest, OpensItsBackEndAtTheFirstToneThatSoundsAndOnlyOnce) {
   EXPECT_EQ(tones, (std::vector<int>{440, 0, 880}));
 }
 
-TEST(DeferredSpeakerTest, ABackEndThatCannotOpenIsReportedOnceAndStaysSilent) {
-  int opens = 0, unavailable = 0;
+TEST(DeferredSpeakerTest, ABackEndThatCannotOpenIsReportedOnceWithItsReasonAndStaysSilent) {
+  int opens = 0;
+  std::vector<std::string> reported;
   DeferredSpeaker speaker(
-      [&]() -> std::unique_ptr<Speaker> {
+      [&](std::string* why) -> std::unique_ptr<Speaker> {
         ++opens;
+        *why = "/dev/input/event3: Permission denied";
         return nullptr;
       },
-      [&] { ++unavailable; });
+      [&](const std::string& why) { reported.push_back(why); });
   speaker.Sound(440);
   speaker.NoSound();
   speaker.Sound(440);
   EXPECT_EQ(opens, 1);
-  EXPECT_EQ(unavailable, 1);
+  EXPECT_EQ(reported, (std::vector<std::string>{"/dev/input/event3: Permission denied"}));
+}
+
+TEST(SpeakerFactoryTest, AutoTakesTheFirstThatOpensOrSaysWhyEachOneFailed) {
+  std::vector<int> tones;
+  auto failing = [](const char* reason) {
+    return [reason](std::string* why) -> std::unique_ptr<Speaker> {
+      *why = reason;
+      return nullptr;
+    };
+  };
+  std::string why;
+  EXPECT_EQ(OpenFirstThatWorks({{"pcspkr", failing("no PC speaker device in /dev/input")},
+                                {"alsa", failing("device \"default\": No such file or directory")}},
+                               &why),
+            nullptr);
+  EXPECT_EQ(why,
+            "pcspkr: no PC speaker device in /dev/input; alsa: device \"default\": No such file or "
+            "directory");
+  auto speaker = OpenFirstThatWorks(
+      {{"pcspkr", failing("none")},
+       {"alsa", [&](std::string*) { return std::make_unique<CountingSpeaker>(&tones); }}},
+      &why);
+  ASSERT_NE(speaker, nullptr);
+  speaker->Sound(440);
+  EXPECT_EQ(tones, (std::vector<int>{440}));
 }
 
 class PcspkrTest : public ::testing::Test {
@@ -103,6 +132,25 @@ TEST_F(PcspkrTest, AnEventFileThatIsNoInputDeviceIsNotTheSpeaker) {
   EXPECT_EQ(FindPcspkrDevice(dir_.string()), std::nullopt);
   EXPECT_EQ(PcspkrSpeaker::Open(dir_.string()), nullptr);
   EXPECT_EQ(FindPcspkrDevice((dir_ / "missing").string()), std::nullopt);
+}
+
+TEST_F(PcspkrTest, ADeviceThatCannotBeUsedGivesTheReason) {
+  std::string why;
+  EXPECT_EQ(PcspkrSpeaker::Open(dir_.string(), &why), nullptr);
+  EXPECT_EQ(why, "no PC speaker device in " + dir_.string());
+  EXPECT_EQ(PcspkrSpeaker::Open((dir_ / "missing").string(), &why), nullptr);
+  EXPECT_EQ(why, "no PC speaker device in " + (dir_ / "missing").string() +
+                     ": No such file or directory");
+  // An event device that cannot be opened may be the speaker (a dangling link stands in for
+  // one the user may not read: root reads everything).
+  std::filesystem::create_symlink(dir_ / "gone", dir_ / "event4");
+  EXPECT_EQ(PcspkrSpeaker::Open(dir_.string(), &why), nullptr);
+  EXPECT_EQ(why, "no PC speaker device in " + dir_.string() +
+                     " (1 event device could not be read: No such file or directory)");
+  // The speaker's own entry, found but not writable.
+  std::filesystem::create_directory(dir_ / "by-path" / "platform-pcspkr-event-spkr");
+  EXPECT_EQ(PcspkrSpeaker::Open(dir_.string(), &why), nullptr);
+  EXPECT_EQ(why, (dir_ / "by-path" / "platform-pcspkr-event-spkr").string() + ": Is a directory");
 }
 
 TEST(PcspkrSpeakerTest, WritesToneEventsAndStopsWhenDestroyed) {
@@ -138,7 +186,33 @@ TEST(AlsaSpeakerTest, StreamsAndStopsOnTheNullDevice) {
   speaker->NoSound();
   std::this_thread::sleep_for(std::chrono::milliseconds(30));
   speaker.reset();
-  EXPECT_EQ(OpenAlsaSpeaker("no-such-device"), nullptr);
+  std::string why;
+  EXPECT_EQ(OpenAlsaSpeaker("no-such-device", &why), nullptr);
+  EXPECT_EQ(why.rfind("device \"no-such-device\": ", 0), 0u) << why;
+}
+
+// The null device takes samples as fast as they come: the generator keeps to the clock itself,
+// never more than the latency ahead of it, so a tune writes its own length of samples and no
+// more, and the thread sleeps between chunks.
+TEST(AlsaSpeakerTest, WritesNoFasterThanTheClockOnADeviceThatDoesNotPace) {
+  if (!AlsaSpeakerBuilt()) GTEST_SKIP() << "built without ALSA";
+  std::atomic<int64_t> frames{0};
+  const auto start = std::chrono::steady_clock::now();
+  auto speaker = OpenAlsaSpeaker("null", nullptr, &frames);
+  if (!speaker) GTEST_SKIP() << "no ALSA null device";
+  speaker->Sound(440);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  speaker->Sound(880);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  speaker->NoSound();
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));  // past the trailing silence
+  speaker.reset();
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const double allowed = (seconds + kAlsaLatencyUs / 1e6) * kAlsaSampleRate;
+  EXPECT_GT(frames.load(), 0);
+  EXPECT_LE(static_cast<double>(frames.load()), allowed)
+      << frames.load() << " frames in " << seconds << " s";
 }
 
 }  // namespace

@@ -9,24 +9,40 @@ namespace platform {
 
 namespace {
 
-std::unique_ptr<Speaker> OpenFirstThatWorks() {
-  if (auto speaker = PcspkrSpeaker::Open()) return speaker;
-  if (auto speaker = OpenAlsaSpeaker()) return speaker;
-  return std::make_unique<SilentSpeaker>();
+SpeakerBackEnd Pcspkr() {
+  return {"pcspkr", [](std::string* why) -> std::unique_ptr<Speaker> {
+            return PcspkrSpeaker::Open("/dev/input", why);
+          }};
+}
+
+SpeakerBackEnd Alsa() {
+  return {"alsa", [](std::string* why) { return OpenAlsaSpeaker("default", why); }};
 }
 
 }  // namespace
 
-std::unique_ptr<Speaker> CreateSpeaker(std::string_view choice, std::function<void()> unavailable) {
-  std::function<std::unique_ptr<Speaker>()> open;
+std::unique_ptr<Speaker> OpenFirstThatWorks(const std::vector<SpeakerBackEnd>& backEnds,
+                                            std::string* why) {
+  std::string reasons;
+  for (const SpeakerBackEnd& backEnd : backEnds) {
+    std::string reason;
+    if (auto speaker = backEnd.open(&reason)) return speaker;
+    if (!reasons.empty()) reasons += "; ";
+    reasons += backEnd.name + ": " + (reason.empty() ? "cannot be opened" : reason);
+  }
+  if (why != nullptr) *why = reasons;
+  return nullptr;
+}
+
+std::unique_ptr<Speaker> CreateSpeaker(std::string_view choice, SpeakerUnavailable unavailable) {
+  std::function<std::unique_ptr<Speaker>(std::string*)> open;
   if (choice == "none") return std::make_unique<SilentSpeaker>();
   if (choice == "pcspkr") {
-    open = [] { return std::unique_ptr<Speaker>(PcspkrSpeaker::Open()); };
+    open = Pcspkr().open;
   } else if (choice == "alsa") {
-    open = [] { return OpenAlsaSpeaker(); };
+    open = Alsa().open;
   } else if (choice == "auto") {
-    open = OpenFirstThatWorks;
-    unavailable = {};
+    open = [](std::string* why) { return OpenFirstThatWorks({Pcspkr(), Alsa()}, why); };
   } else {
     return nullptr;
   }

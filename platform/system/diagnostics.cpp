@@ -2,11 +2,14 @@
 // sysop's terminal, else the system log.
 #include "platform/system/diagnostics.hpp"
 
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <syslog.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <map>
 #include <vector>
 
@@ -33,11 +36,20 @@ DeviceId IdOf(const struct stat& st) {
   return {st.st_dev, st.st_ino, st.st_rdev, S_ISCHR(st.st_mode)};
 }
 
+constexpr const char* kSystemLogSocket = "/dev/log";  // glibc's _PATH_LOG
+
+struct Sink {
+  DiagnosticSink take;
+  SinkKeeps keeps;
+};
+
 struct State {
   std::vector<DeviceId> callerLine;
   bool screenOnTerminal = false;
-  std::map<int, DiagnosticSink> sinks;
+  std::map<int, Sink> sinks;
   int nextSink = 1;
+  bool callStarted = false;
+  std::string systemLogSocket = kSystemLogSocket;
   std::vector<std::string> held;  // for the terminal once the door's screen is off it
   bool logOpen = false;
   bool inSinks = false;
@@ -63,24 +75,60 @@ bool StandardErrorIsControllingTerminal() {
   return isatty(STDERR_FILENO) == 1 && tcgetsid(STDERR_FILENO) == getsid(0);
 }
 
-void ToSystemLog(State& s, std::string_view message) {
+// syslog(3) says nothing of a message it could not deliver, and containers often have no
+// /dev/log: whether its socket takes a connection tells.
+bool SystemLogReachable(const std::string& path) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  if (path.size() >= sizeof address.sun_path) return false;
+  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+  for (int type : {SOCK_DGRAM, SOCK_STREAM}) {
+    int fd = socket(AF_UNIX, type | SOCK_CLOEXEC, 0);
+    if (fd < 0) continue;
+    const bool connected =
+        connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    close(fd);
+    if (connected) return true;
+  }
+  return false;
+}
+
+bool AnySinkKeeps(const State& s) {
+  for (const auto& [id, sink] : s.sinks) {
+    if (sink.keeps == SinkKeeps::kEveryMessage) return true;
+  }
+  return false;
+}
+
+// False when the system log is not there to take the message.
+bool ToSystemLog(State& s, std::string_view message) {
+  if (!SystemLogReachable(s.systemLogSocket)) return false;
   if (!s.logOpen) {
     openlog("parleybox", LOG_PID, LOG_USER);
     s.logOpen = true;
   }
   syslog(LOG_WARNING, "%.*s", static_cast<int>(message.size()), message.data());
+  return true;
 }
 
 }  // namespace
 
 void Diagnostic(std::string_view message, LocalCopy local) {
   State& s = Diagnostics();
-  std::string line = "parleybox: " + std::string(message) + "\n";
+  // A message may quote what a command line, a file or a caller gave: it stays one harmless line
+  // wherever it is read. The sinks have it as it is and escape it their own way.
+  const std::string shown = EscapeControlBytes(message);
+  std::string line = "parleybox: " + shown + "\n";
   if (StandardErrorIsCallerLine(s)) {
-    ToSystemLog(s, message);
+    // With no system log, a message of start-up that no log file keeps is written to the
+    // caller's line after all: the call has not begun, so it spoils no screen, and it is the
+    // one place left where anyone learns why the door stopped.
+    if (!ToSystemLog(s, shown) && !AnySinkKeeps(s) && !s.callStarted) {
+      ReportOnStandardError(line);
+    }
   } else if (s.screenOnTerminal && StandardErrorIsControllingTerminal()) {
     // Now it would land in the middle of the door's screen.
-    ToSystemLog(s, message);
+    ToSystemLog(s, shown);
     if (local == LocalCopy::kNone) s.held.push_back(line);
   } else {
     ReportOnStandardError(line);
@@ -89,20 +137,28 @@ void Diagnostic(std::string_view message, LocalCopy local) {
   // no message goes round the sinks for ever.
   if (s.inSinks) return;
   s.inSinks = true;
-  std::map<int, DiagnosticSink> sinks = s.sinks;
-  for (auto& [id, sink] : sinks) sink(message);
+  std::map<int, Sink> sinks = s.sinks;
+  for (auto& [id, sink] : sinks) sink.take(message);
   s.inSinks = false;
 }
 
-int AddDiagnosticSink(DiagnosticSink sink) {
+int AddDiagnosticSink(DiagnosticSink sink, SinkKeeps keeps) {
   State& s = Diagnostics();
   int id = s.nextSink++;
-  s.sinks[id] = std::move(sink);
+  s.sinks[id] = {std::move(sink), keeps};
   return id;
 }
 
 void RemoveDiagnosticSink(int id) {
   Diagnostics().sinks.erase(id);
+}
+
+void MarkCallStarted() {
+  Diagnostics().callStarted = true;
+}
+
+void SetSystemLogSocket(const std::string& path) {
+  Diagnostics().systemLogSocket = path.empty() ? kSystemLogSocket : path;
 }
 
 void MarkCallerLine(int fd) {
@@ -135,6 +191,8 @@ void ResetDiagnostics() {
   s.screenOnTerminal = false;
   s.held.clear();
   s.sinks.clear();
+  s.callStarted = false;
+  s.systemLogSocket = kSystemLogSocket;
 }
 
 }  // namespace platform

@@ -16,13 +16,21 @@ enum class LocalCopy { kNone, kOnTheLocalScreen };
 // unless that is the caller's line (with --stdio it often is) or the terminal the door's screen
 // is drawn on; then to the system log as "parleybox", and on the door's terminal a message its
 // screen does not show waits and is written there once the terminal is given back. Every sink
-// has it as well.
+// has it as well. When standard error is the caller's line and there is no system log, a
+// message before the call has begun that no sink keeps goes to standard error all the same.
 void Diagnostic(std::string_view message, LocalCopy local = LocalCopy::kNone);
 
-// Another place every diagnostic goes to (the attached consoles, a log); the id removes it.
+// Another place every diagnostic goes to (the attached consoles, a log); the id removes it. A
+// log file keeps every message; a console shows the latest.
 using DiagnosticSink = std::function<void(std::string_view message)>;
-int AddDiagnosticSink(DiagnosticSink sink);
+enum class SinkKeeps { kShowsOnly, kEveryMessage };
+int AddDiagnosticSink(DiagnosticSink sink, SinkKeeps keeps = SinkKeeps::kShowsOnly);
 void RemoveDiagnosticSink(int id);
+
+// Start-up is over and the call has begun: the caller's line is the caller's alone from now on.
+void MarkCallStarted();
+// The system log's socket, /dev/log unless a test names another (empty: back to /dev/log).
+void SetSystemLogSocket(const std::string& path);
 
 // The caller's line, as a descriptor or a device path: standard error is compared with it.
 void MarkCallerLine(int fd);

@@ -6,6 +6,8 @@
 #include <charconv>
 #include <cstring>
 
+#include "platform/system/error_report.hpp"
+
 namespace platform::web {
 
 namespace {
@@ -28,7 +30,7 @@ std::optional<ListenAddress> ParseListenAddress(const std::string& text, std::st
   if (!text.empty() && text[0] == '[') {
     std::size_t close = text.find(']');
     if (close == std::string::npos || close + 1 >= text.size() || text[close + 1] != ':') {
-      return fail("write an IPv6 address as [ADDR]:PORT, not '" + text + "'");
+      return fail("write an IPv6 address as [ADDR]:PORT, not '" + EscapeControlBytes(text) + "'");
     }
     address.host = text.substr(1, close - 1);
     portText = text.substr(close + 2);
@@ -36,18 +38,18 @@ std::optional<ListenAddress> ParseListenAddress(const std::string& text, std::st
     address.host = text.substr(0, colon);
     // "::1:80" could be an address and a port, or an address alone.
     if (address.host.find(':') != std::string::npos) {
-      return fail("write an IPv6 address as [ADDR]:PORT, not '" + text + "'");
+      return fail("write an IPv6 address as [ADDR]:PORT, not '" + EscapeControlBytes(text) + "'");
     }
     portText = text.substr(colon + 1);
   }
   if (!IsIpAddress(address.host)) {
-    return fail("the address is an IP address such as 127.0.0.1 or [::1], not '" + address.host +
-                "'");
+    return fail("the address is an IP address such as 127.0.0.1 or [::1], not '" +
+                EscapeControlBytes(address.host) + "'");
   }
   int port = -1;
   auto [end, ec] = std::from_chars(portText.data(), portText.data() + portText.size(), port);
   if (ec != std::errc() || end != portText.data() + portText.size() || port < 0 || port > 65535) {
-    return fail("the port is a number from 0 to 65535, not '" + portText + "'");
+    return fail("the port is a number from 0 to 65535, not '" + EscapeControlBytes(portText) + "'");
   }
   address.port = port;
   return address;

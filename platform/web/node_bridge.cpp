@@ -53,7 +53,7 @@ int64_t NowMs() {
 }
 
 void Say(const std::string& text) {
-  ReportOnStandardError("parleybox --web: " + text + "\n");
+  ReportOnStandardError("parleybox --web: " + EscapeControlBytes(text) + "\n");
 }
 
 // The same node doing the same thing: the page's start may move by a second between answers.

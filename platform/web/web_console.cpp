@@ -20,7 +20,7 @@ namespace platform::web {
 namespace {
 
 void Say(const std::string& text) {
-  ReportOnStandardError("parleybox: --web: " + text + "\n");
+  ReportOnStandardError("parleybox: --web: " + EscapeControlBytes(text) + "\n");
 }
 
 // The address a browser elsewhere uses: this machine's name when listening on every address.
@@ -79,11 +79,11 @@ int RunWebConsole(const WebConsoleSettings& settings) {
   if (token->created) {
     // The one time the token is shown: the address logs a browser in by itself. The part after
     // '#' never leaves the browser, so it is in no server's log.
-    WriteStandardOutput("A new login token is in " + tokenFile + ".\nLog in at " + base +
-                        "login#token=" + token->token + "\n");
+    WriteStandardOutput("A new login token is in " + EscapeControlBytes(tokenFile) +
+                        ".\nLog in at " + base + "login#token=" + token->token + "\n");
   } else {
     // Where the token is, for a sysop who has lost the first start's address; never the token.
-    WriteStandardOutput("The login token is in " + tokenFile + ".\n");
+    WriteStandardOutput("The login token is in " + EscapeControlBytes(tokenFile) + ".\n");
   }
   WriteStandardOutput("ParleyBox web console on " + base + "\n");
 

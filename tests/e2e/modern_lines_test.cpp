@@ -169,11 +169,12 @@ TEST(ModernLines, ALineOptionMakesAPortOrCommTypeOfZeroRemote) {
     const char* name;
     CallerLine line;
     std::string comText;  // DOOR.SYS's line 1; empty: DOOR32.SYS with comm type 0
+    std::string rate;     // as the sysop's status line shows it (a --stdio door shows none)
   };
   const Case cases[] = {
-      {"--stdio with COM0:", CallerLine::kStdio, "COM0:"},
-      {"--stdio with COM0:STDIO", CallerLine::kStdio, "COM0:STDIO"},
-      {"--socket with comm type 0", CallerLine::kSocket, ""},
+      {"--stdio with COM0:", CallerLine::kStdio, "COM0:", ""},
+      {"--stdio with COM0:STDIO", CallerLine::kStdio, "COM0:STDIO", ""},
+      {"--socket with comm type 0 and 38400 on line 3", CallerLine::kSocket, "", "(38400)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -191,6 +192,9 @@ TEST(ModernLines, ALineOptionMakesAPortOrCommTypeOfZeroRemote) {
     }
     Start(rig, c.line, options);
     ASSERT_TRUE(rig.WaitForCaller("PAUSE")) << "the caller sees the title\n" << rig.Describe();
+    if (!c.rate.empty()) {
+      EXPECT_TRUE(rig.WaitForSysop(c.rate)) << rig.Describe();
+    }
     rig.HangUp();
     EXPECT_EQ(rig.WaitForExit(), 0) << rig.Describe();
   }
