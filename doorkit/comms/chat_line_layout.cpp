@@ -1,7 +1,7 @@
 // The line layout of a chat: both sides type into one running text, wrapped at column 80.
 #include <array>
 
-#include "doorkit/comms/chat_input_filter.hpp"
+#include "doorkit/comms/caller_input_filter.hpp"
 #include "doorkit/comms/chat_layouts.hpp"
 #include "doorkit/comms/chat_mode.hpp"
 #include "doorkit/comms/door_output.hpp"
@@ -86,7 +86,7 @@ void RunLineLayout(const ChatEntry& entry) {
   DoorPrintLine("");
   auto& services = platform::Current();
   int64_t refreshed = SecondOf(entry.enteredMs);
-  ChatInputFilter fromCaller;
+  CallerInputFilter fromCaller(InputField::kChat);
   for (;;) {
     ChatEndRunOnSignal();
     if (!LocalMode() && !CarrierPresent()) EndRun(0, RunEndCause::kCarrierLoss);
