@@ -183,6 +183,43 @@ TEST_P(InputFields, NothingACallerSendsActsOnEitherScreen) {
   EXPECT_EQ(rig.WaitForExit(kLongWait), 0) << rig.Describe();
 }
 
+// The one control a caller may send that acts: a form feed in the line chat clears the caller's
+// screen and the sysop's window alike.
+TEST_F(Scenario, ACallersFormFeedInTheLineChatClearsBothWindows) {
+  StartCall("Ada Lovelace", 10, false,
+            {.chatSong = kNoTune, .editSecLevel = 100, .minutesAllowed = kRoomyMinutes});
+  ASSERT_TRUE(rig.WaitForPausePrompt(kLongWait)) << rig.Describe();
+  rig.CallerTypes("\r");
+  ASSERT_TRUE(rig.WaitForCaller("Which :")) << rig.Describe();
+  rig.CallerTypes("c");
+  ASSERT_TRUE(rig.WaitForCaller("[*>>")) << rig.Describe();
+  rig.CallerTypes("Hello?\r");
+  ASSERT_TRUE(rig.WaitForCaller("Press a Key!", kLongWait)) << rig.Describe();
+  rig.SysopPressesF(10);
+  // The terminal does not answer the ANSI query, so chat runs line by line.
+  ASSERT_TRUE(rig.WaitForCaller("Chat mode entered..........", kLongWait)) << rig.Describe();
+  rig.CallerTypes("ab");
+  ASSERT_TRUE(rig.WaitForSysop("ab")) << rig.Describe();
+  rig.CallerTypes("\fcd");
+  ASSERT_TRUE(rig.WaitUntil([&] { return rig.caller.Row(1) == "cd" && rig.sysop.Row(1) == "cd"; }))
+      << rig.Describe();
+  ASSERT_TRUE(ScreensAgree());
+  for (const TerminalScreen* screen : {&rig.caller, &rig.sysop}) {
+    for (int y = 2; y <= 23; ++y) EXPECT_EQ(screen->Row(y), "") << y << "\n" << rig.Describe();
+    EXPECT_EQ(screen->CursorY(), 1);
+    EXPECT_EQ(screen->CursorX(), 3);
+  }
+  rig.SysopTypes("\x1b");
+  ASSERT_TRUE(rig.WaitUntil(
+      [&] { return !rig.caller.Contains("Chat mode") && rig.caller.Contains("Press a Key!"); },
+      kLongWait))
+      << rig.Describe();
+  rig.CallerTypes(" ");
+  ASSERT_TRUE(rig.WaitForCaller("Which :")) << rig.Describe();
+  rig.CallerTypes("q");
+  EXPECT_EQ(rig.WaitForExit(kLongWait), 0) << rig.Describe();
+}
+
 std::string FieldName(const ::testing::TestParamInfo<Field>& info) {
   switch (info.param) {
     case Field::kLine:
