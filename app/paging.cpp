@@ -11,7 +11,6 @@
 #include "doorkit/comms/key_input.hpp"
 #include "doorkit/comms/prompt_waits.hpp"
 #include "doorkit/host/console_offer.hpp"
-#include "doorkit/services/local_console.hpp"
 #include "doorkit/services/random_numbers.hpp"
 #include "doorkit/session/door_session.hpp"
 #include "tunes/tune_player.hpp"
@@ -36,18 +35,8 @@ constexpr std::array<MarkerSet, 8> kMarkerSets = {{
     {'\xC0', '\xDA', '\xBF', '\xD9'},
 }};
 
-struct Position {
-  int16_t x;
-  int16_t y;
-};
-
-Position LocalCursor() {
-  return {static_cast<int16_t>(doorkit::LocalWhereX()),
-          static_cast<int16_t>(doorkit::LocalWhereY())};
-}
-
-void PrintAt(Position at, char c) {
-  doorkit::DoorGotoXY(at.x, at.y);
+void PrintAt(const doorkit::DoorCursor& at, char c) {
+  doorkit::DoorGotoCursor(at);
   Print(std::string_view(&c, 1));
 }
 
@@ -61,16 +50,17 @@ void AnsiFinishedPrompt() {
   doorkit::DoorRandomize();
   const MarkerSet& markers = kMarkerSets[doorkit::DoorRandom(8)];
   doorkit::DoorServeLocalKeys();
-  const Position start = LocalCursor();
+  // Each screen's own places: the notice's lines for the sysop alone stand above on the local one.
+  const doorkit::DoorCursor start = doorkit::DoorWhere();
   SetWhite();
   Print("[");
-  const Position first = LocalCursor();
+  const doorkit::DoorCursor first = doorkit::DoorWhere();
   Print(" ]");
   SetLightMagenta();
   Print(" Finished paging " + doorkit::Session().sysopName + "...  Press a Key! ");
   SetWhite();
   Print("[");
-  const Position second = LocalCursor();
+  const doorkit::DoorCursor second = doorkit::DoorWhere();
   Print(" ]");
   SetLightBlue();
   // Keys are looked at between cycles only; the watchdog acts at every step, as in a key wait.
@@ -84,7 +74,7 @@ void AnsiFinishedPrompt() {
     }
   } while (!doorkit::DoorKeyWaiting());
   doorkit::DoorGetKey();
-  doorkit::DoorGotoXY(start.x, start.y);
+  doorkit::DoorGotoCursor(start);
 }
 
 }  // namespace

@@ -8,7 +8,6 @@
 #include "doorkit/comms/door_output.hpp"
 #include "doorkit/comms/key_input.hpp"
 #include "doorkit/comms/prompt_waits.hpp"
-#include "doorkit/services/local_console.hpp"
 #include "doorkit/session/door_session.hpp"
 #include "doorkit/session/time_accounting.hpp"
 
@@ -96,14 +95,14 @@ void ReadLine(Text& destination, int maxLength, Echo echo) {
 namespace {
 
 // One frame of the animated word: the moving lower-case letter at index `lower`.
-void PauseFrame(WaitWatchdog& watchdog, int frame, int lower, int x, int y) {
+void PauseFrame(WaitWatchdog& watchdog, int frame, int lower, const DoorCursor& word) {
   static constexpr std::string_view kWord = "PAUSE";
   if (frame == 1) {
     SetLightBlue();
   } else {
     SetBlue();
   }
-  DoorGotoXY(static_cast<int16_t>(x), static_cast<int16_t>(y));
+  DoorGotoCursor(word);
   Print(kWord.substr(0, lower));
   SetLightBlue();
   char letter = static_cast<char>(kWord[lower] + 32);
@@ -123,8 +122,8 @@ void PausePrompt() {
     DoorGetKey();
     return;
   }
-  int startX = LocalWhereX();
-  int startY = LocalWhereY();
+  // Each screen's own places, should lines for the sysop alone have set the two apart.
+  const DoorCursor start = DoorWhere();
   SetRed();
   Print("[");
   SetWhite();
@@ -132,8 +131,7 @@ void PausePrompt() {
   SetRed();
   Print("] ");
   SetLightMagenta();
-  int wordX = LocalWhereX();
-  int wordY = LocalWhereY();
+  const DoorCursor word = DoorWhere();
   Print("PAUSE");
   SetRed();
   Print(" [");
@@ -147,11 +145,11 @@ void PausePrompt() {
   WaitWatchdog watchdog;
   do {
     for (int frame = 1; frame <= 8; ++frame) {
-      PauseFrame(watchdog, frame, kLowerAt[frame - 1], wordX, wordY);
+      PauseFrame(watchdog, frame, kLowerAt[frame - 1], word);
     }
   } while (!DoorKeyWaiting());
   DoorGetKey();
-  DoorGotoXY(static_cast<int16_t>(startX), static_cast<int16_t>(startY));
+  DoorGotoCursor(start);
 }
 
 void SetRed() {

@@ -42,7 +42,7 @@ struct AnsiForChat {
 void GiveBack(const ChatEntry& entry) {
   DoorSetColour(entry.foreground, entry.background);
   DoorPrint(" \b");
-  DoorGotoXY(static_cast<int16_t>(entry.column), static_cast<int16_t>(entry.row));
+  DoorGotoCursor(entry.cursor);
 }
 
 }  // namespace
@@ -63,11 +63,9 @@ bool ChatActive() {
 
 void ChatMode() {
   ChatActiveScope active;
-  const platform::Console& console = *platform::Current().console;
   ChatEntry entry;
   entry.enteredMs = SessionClockMs();
-  entry.column = console.WhereX();
-  entry.row = console.WhereY();
+  entry.cursor = DoorWhere();
   entry.foreground = DoorForeground();
   entry.background = DoorBackground();
   SaveScreenBlock(1, 1, platform::kScreenColumns, platform::kScreenRows, entry.image.data());

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "tests/e2e/scenario.hpp"
 
@@ -22,6 +23,49 @@ class OwnScreens : public Scenario {
     ASSERT_TRUE(rig.WaitForSysop("Reason : Printer on fire")) << rig.Describe();
   }
 };
+
+// The notice's lines for the sysop alone put the sysop's text six rows lower: on each screen the
+// prompt's markers move inside that screen's own brackets, and nowhere else.
+TEST_F(OwnScreens, TheFinishedPagingMarkersStandInTheirBracketsOnBothScreens) {
+  StartCall("Ada Lovelace", 10, true,
+            {.chatSong = kNoTune, .editSecLevel = 100, .minutesAllowed = kRoomyMinutes});
+  Page("Quit to");
+  ASSERT_TRUE(rig.WaitForCaller("Press a Key!")) << rig.Describe();
+  ASSERT_TRUE(rig.WaitForSysop("Press a Key!")) << rig.Describe();
+  auto promptRow = [](const TerminalScreen& screen) {
+    for (int y = 1; y <= 23; ++y) {
+      if (screen.Row(y).find("Finished paging") != std::string::npos) return y;
+    }
+    return 0;
+  };
+  const int callerRow = promptRow(rig.caller);
+  const int sysopRow = promptRow(rig.sysop);
+  ASSERT_GT(callerRow, 0);
+  EXPECT_EQ(sysopRow, callerRow + 6) << rig.Describe();
+  for (const TerminalScreen* screen : {&rig.caller, &rig.sysop}) {
+    const int row = screen == &rig.caller ? callerRow : sysopRow;
+    // "[" marker "]" at the line's start, and again after "Press a Key! ".
+    const std::string text = screen->Row(row);
+    const int second = static_cast<int>(text.find("Press a Key! [")) + 14;
+    ASSERT_TRUE(rig.WaitUntil([&] {
+      return screen->CharAt(2, row) != ' ' && screen->CharAt(second + 1, row) != ' ';
+    })) << rig.Describe();
+    std::vector<std::string> others;
+    for (int y = 1; y <= 23; ++y) others.push_back(y == row ? "" : screen->Row(y));
+    Settle(0.5);  // a few cycles of the markers
+    for (int y = 1; y <= 23; ++y) {
+      if (y != row)
+        EXPECT_EQ(screen->Row(y), others[y - 1]) << "row " << y << "\n" << rig.Describe();
+    }
+    EXPECT_EQ(screen->CharAt(1, row), '[');
+    EXPECT_EQ(screen->CharAt(3, row), ']');
+    EXPECT_EQ(screen->CharAt(second + 2, row), ']');
+  }
+  rig.CallerTypes(" ");
+  ASSERT_TRUE(rig.WaitForCaller("Quit to")) << rig.Describe();
+  rig.CallerTypes("q");
+  EXPECT_EQ(rig.WaitForExit(kLongWait), 0) << rig.Describe();
+}
 
 // A host whose DOOR32.SYS gives the time left in seconds: the status line is drawn with that
 // number at start-up, then with the door's own minutes, and after F7 and F6.
