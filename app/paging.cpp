@@ -7,6 +7,7 @@
 #include "app/app_flags.hpp"
 #include "app/prompt_helpers.hpp"
 #include "app/settings_file.hpp"
+#include "doorkit/comms/chat_mode.hpp"
 #include "doorkit/comms/door_output.hpp"
 #include "doorkit/comms/key_input.hpp"
 #include "doorkit/comms/prompt_waits.hpp"
@@ -40,8 +41,17 @@ void PrintAt(const doorkit::DoorCursor& at, char c) {
   Print(std::string_view(&c, 1));
 }
 
-void PlainFinishedPrompt() {
+// The keys the sysop pressed during the tune: hot keys act, ordinary ones are dropped. A chat
+// that F10 opened hands back as it does from a key wait, which goes on until a key from either
+// side; that key is dropped too.
+void ServeKeysFromTheTune() {
+  const int chats = doorkit::ChatsHeld();
   doorkit::DoorServeLocalKeys();
+  if (doorkit::ChatsHeld() != chats) doorkit::DoorGetKey();
+}
+
+void PlainFinishedPrompt() {
+  ServeKeysFromTheTune();
   Print("[ ] Finished paging " + doorkit::Session().sysopName + "...  Press a Key! [ ]");
   doorkit::DoorGetKey();
 }
@@ -49,7 +59,7 @@ void PlainFinishedPrompt() {
 void AnsiFinishedPrompt() {
   doorkit::DoorRandomize();
   const MarkerSet& markers = kMarkerSets[doorkit::DoorRandom(8)];
-  doorkit::DoorServeLocalKeys();
+  ServeKeysFromTheTune();
   // Each screen's own places: the notice's lines for the sysop alone stand above on the local one.
   const doorkit::DoorCursor start = doorkit::DoorWhere();
   SetWhite();

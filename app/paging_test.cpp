@@ -8,6 +8,7 @@
 
 #include "app/app_flags.hpp"
 #include "doorkit/comms/caller_screen.hpp"
+#include "doorkit/comms/door_output.hpp"
 #include "doorkit/comms/serial_port.hpp"
 #include "doorkit/session/door_session.hpp"
 #include "platform/keys/keyboard.hpp"
@@ -70,6 +71,32 @@ TEST_F(PagingTest, TheAnsiPromptAnimatesItsMarkersUntilAKey) {
     EXPECT_EQ(fake.console.AttrAt(7, 5), 13);  // light magenta text
     EXPECT_EQ(fake.console.WhereX(), 3);
     EXPECT_EQ(fake.console.WhereY(), 5);
+    EXPECT_FALSE(doorkit::RxReady());
+  }
+}
+
+// A chat opened by F10 during the tune hands back as from a key wait, which goes on until a key;
+// only then does the prompt show and wait for its own.
+TEST_F(PagingTest, AChatFromTheTuneNeedsAKeyBeforeThePromptShows) {
+  for (bool ansi : {true, false}) {
+    SCOPED_TRACE(ansi ? "ansi" : "plain");
+    doorkit::Session().ansiEnabled = ansi;
+    doorkit::DoorClearScreen();  // the chat's repaint gives back this screen
+    Sent();
+    const int64_t start = fake.MonotonicMs();
+    fake.PressExtended(platform::scan::kF10);
+    fake.TypeLocal("\x1b", start + 5000);
+    std::string beforeTheKey;
+    fake.At(start + 19000, [this, &beforeTheKey] { beforeTheKey = Sent(); });
+    fake.At(start + 20000, [this] { line->Receive("j"); });
+    std::string afterTheKey;
+    fake.At(start + 29000, [this, &afterTheKey] { afterTheKey = Sent(); });
+    fake.At(start + 30000, [this] { line->Receive("k"); });
+    FinishedPagingPrompt();
+    EXPECT_GE(fake.MonotonicMs() - start, 30000);
+    EXPECT_LE(fake.MonotonicMs() - start, 30200);  // an animation cycle looks for it
+    EXPECT_EQ(beforeTheKey.find("Press a Key!"), std::string::npos);
+    EXPECT_NE(afterTheKey.find("Press a Key!"), std::string::npos);
     EXPECT_FALSE(doorkit::RxReady());
   }
 }

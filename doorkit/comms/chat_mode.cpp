@@ -21,6 +21,11 @@ bool& ChatActiveFlag() {
   return active;
 }
 
+int& ChatCount() {
+  static int count = 0;
+  return count;
+}
+
 // However the chat is left, the run ending inside it included, it is no longer active.
 struct ChatActiveScope {
   ChatActiveScope() { SetChatActive(true); }
@@ -61,8 +66,13 @@ bool ChatActive() {
   return ChatActiveFlag();
 }
 
+int ChatsHeld() {
+  return ChatCount();
+}
+
 void ChatMode() {
   ChatActiveScope active;
+  ++ChatCount();
   ChatEntry entry;
   entry.enteredMs = SessionClockMs();
   entry.cursor = DoorWhere();

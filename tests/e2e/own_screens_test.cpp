@@ -1,5 +1,5 @@
-// The door's own screens where the sysop's lines set the two screens apart: the Finished paging
-// prompt's markers, a chat opened from the prompt, and the status line's numbers.
+// The door's own screens: the Finished paging prompt's markers where the sysop's lines set the
+// two screens apart, a chat opened during the tune, and the status line's numbers.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -61,6 +61,29 @@ TEST_F(OwnScreens, TheFinishedPagingMarkersStandInTheirBracketsOnBothScreens) {
     EXPECT_EQ(screen->CharAt(3, row), ']');
     EXPECT_EQ(screen->CharAt(second + 2, row), ']');
   }
+  rig.CallerTypes(" ");
+  ASSERT_TRUE(rig.WaitForCaller("Quit to")) << rig.Describe();
+  rig.CallerTypes("q");
+  EXPECT_EQ(rig.WaitForExit(kLongWait), 0) << rig.Describe();
+}
+
+// F10 during the tune opens the chat when the prompt looks at the keys from the tune; the chat
+// hands back as it does to a key wait, which goes on until a key: then the prompt shows, and
+// waits for its own.
+TEST_F(OwnScreens, AChatFromTheTuneNeedsAKeyAndThenThePromptsOwn) {
+  StartCall("Ada Lovelace", 10, true,
+            {.chatSong = kShortTune, .editSecLevel = 100, .minutesAllowed = kRoomyMinutes});
+  Page("Quit to");
+  rig.SysopPressesF(10);
+  ASSERT_TRUE(rig.WaitForCaller("[ Chat Mode ]", kLongWait)) << rig.Describe();
+  rig.SysopTypes("\x1b");
+  ASSERT_TRUE(rig.WaitForCaller("Paging Rig Sysop", kLongWait)) << rig.Describe();
+  Settle(1);
+  EXPECT_FALSE(rig.caller.Contains("Press a Key!")) << rig.Describe();
+  rig.CallerTypes(" ");
+  ASSERT_TRUE(rig.WaitForCaller("Press a Key!")) << rig.Describe();
+  Settle(1);
+  EXPECT_FALSE(rig.caller.Contains("Quit to")) << rig.Describe();
   rig.CallerTypes(" ");
   ASSERT_TRUE(rig.WaitForCaller("Quit to")) << rig.Describe();
   rig.CallerTypes("q");
