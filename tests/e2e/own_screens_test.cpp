@@ -54,8 +54,8 @@ TEST_F(OwnScreens, TheFinishedPagingMarkersStandInTheirBracketsOnBothScreens) {
     for (int y = 1; y <= 23; ++y) others.push_back(y == row ? "" : screen->Row(y));
     Settle(0.5);  // a few cycles of the markers
     for (int y = 1; y <= 23; ++y) {
-      if (y != row)
-        EXPECT_EQ(screen->Row(y), others[y - 1]) << "row " << y << "\n" << rig.Describe();
+      if (y == row) continue;
+      EXPECT_EQ(screen->Row(y), others[y - 1]) << "row " << y << "\n" << rig.Describe();
     }
     EXPECT_EQ(screen->CharAt(1, row), '[');
     EXPECT_EQ(screen->CharAt(3, row), ']');
