@@ -7,11 +7,11 @@
 #include "app/app_flags.hpp"
 #include "app/prompt_helpers.hpp"
 #include "app/settings_file.hpp"
+#include "doorkit/comms/chat_mode.hpp"
 #include "doorkit/comms/door_output.hpp"
 #include "doorkit/comms/key_input.hpp"
 #include "doorkit/comms/prompt_waits.hpp"
 #include "doorkit/host/console_offer.hpp"
-#include "doorkit/services/local_console.hpp"
 #include "doorkit/services/random_numbers.hpp"
 #include "doorkit/session/door_session.hpp"
 #include "tunes/tune_player.hpp"
@@ -36,23 +36,22 @@ constexpr std::array<MarkerSet, 8> kMarkerSets = {{
     {'\xC0', '\xDA', '\xBF', '\xD9'},
 }};
 
-struct Position {
-  int16_t x;
-  int16_t y;
-};
-
-Position LocalCursor() {
-  return {static_cast<int16_t>(doorkit::LocalWhereX()),
-          static_cast<int16_t>(doorkit::LocalWhereY())};
-}
-
-void PrintAt(Position at, char c) {
-  doorkit::DoorGotoXY(at.x, at.y);
+void PrintAt(const doorkit::DoorCursor& at, char c) {
+  doorkit::DoorGotoCursor(at);
   Print(std::string_view(&c, 1));
 }
 
-void PlainFinishedPrompt() {
+// The keys the sysop pressed during the tune: hot keys act, ordinary ones are dropped. A chat
+// that F10 opened hands back as it does from a key wait, which goes on until a key from either
+// side; that key is dropped too.
+void ServeKeysFromTheTune() {
+  const int chats = doorkit::ChatsHeld();
   doorkit::DoorServeLocalKeys();
+  if (doorkit::ChatsHeld() != chats) doorkit::DoorGetKey();
+}
+
+void PlainFinishedPrompt() {
+  ServeKeysFromTheTune();
   Print("[ ] Finished paging " + doorkit::Session().sysopName + "...  Press a Key! [ ]");
   doorkit::DoorGetKey();
 }
@@ -60,17 +59,18 @@ void PlainFinishedPrompt() {
 void AnsiFinishedPrompt() {
   doorkit::DoorRandomize();
   const MarkerSet& markers = kMarkerSets[doorkit::DoorRandom(8)];
-  doorkit::DoorServeLocalKeys();
-  const Position start = LocalCursor();
+  ServeKeysFromTheTune();
+  // Each screen's own places: the notice's lines for the sysop alone stand above on the local one.
+  const doorkit::DoorCursor start = doorkit::DoorWhere();
   SetWhite();
   Print("[");
-  const Position first = LocalCursor();
+  const doorkit::DoorCursor first = doorkit::DoorWhere();
   Print(" ]");
   SetLightMagenta();
   Print(" Finished paging " + doorkit::Session().sysopName + "...  Press a Key! ");
   SetWhite();
   Print("[");
-  const Position second = LocalCursor();
+  const doorkit::DoorCursor second = doorkit::DoorWhere();
   Print(" ]");
   SetLightBlue();
   // Keys are looked at between cycles only; the watchdog acts at every step, as in a key wait.
@@ -84,7 +84,7 @@ void AnsiFinishedPrompt() {
     }
   } while (!doorkit::DoorKeyWaiting());
   doorkit::DoorGetKey();
-  doorkit::DoorGotoXY(start.x, start.y);
+  doorkit::DoorGotoCursor(start);
 }
 
 }  // namespace

@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "app/app_flags.hpp"
+#include "doorkit/comms/caller_screen.hpp"
+#include "doorkit/comms/door_output.hpp"
 #include "doorkit/comms/serial_port.hpp"
 #include "doorkit/session/door_session.hpp"
 #include "platform/keys/keyboard.hpp"
@@ -70,6 +73,66 @@ TEST_F(PagingTest, TheAnsiPromptAnimatesItsMarkersUntilAKey) {
     EXPECT_EQ(fake.console.WhereY(), 5);
     EXPECT_FALSE(doorkit::RxReady());
   }
+}
+
+// A chat opened by F10 during the tune hands back as from a key wait, which goes on until a key;
+// only then does the prompt show and wait for its own.
+TEST_F(PagingTest, AChatFromTheTuneNeedsAKeyBeforeThePromptShows) {
+  for (bool ansi : {true, false}) {
+    SCOPED_TRACE(ansi ? "ansi" : "plain");
+    doorkit::Session().ansiEnabled = ansi;
+    doorkit::DoorClearScreen();  // the chat's repaint gives back this screen
+    Sent();
+    const int64_t start = fake.MonotonicMs();
+    fake.PressExtended(platform::scan::kF10);
+    fake.TypeLocal("\x1b", start + 5000);
+    std::string beforeTheKey;
+    fake.At(start + 19000, [this, &beforeTheKey] { beforeTheKey = Sent(); });
+    fake.At(start + 20000, [this] { line->Receive("j"); });
+    std::string afterTheKey;
+    fake.At(start + 29000, [this, &afterTheKey] { afterTheKey = Sent(); });
+    fake.At(start + 30000, [this] { line->Receive("k"); });
+    FinishedPagingPrompt();
+    EXPECT_GE(fake.MonotonicMs() - start, 30000);
+    EXPECT_LE(fake.MonotonicMs() - start, 30200);  // an animation cycle looks for it
+    EXPECT_EQ(beforeTheKey.find("Press a Key!"), std::string::npos);
+    EXPECT_NE(afterTheKey.find("Press a Key!"), std::string::npos);
+    EXPECT_FALSE(doorkit::RxReady());
+  }
+}
+
+// The notice's lines for the sysop alone put the local cursor lower than the caller's: each
+// screen's markers stand inside that screen's own brackets, and nothing is drawn elsewhere.
+TEST_F(PagingTest, TheMarkersStandInTheirBracketsOnBothScreens) {
+  Flags().inputLine = "Help";
+  ShowPagingNotice();
+  fake.randomValue = 2;  // the set that ends in a full block
+  fake.At(fake.MonotonicMs() + 250, [this] { line->Receive("k"); });
+  FinishedPagingPrompt();
+  const std::string prompt = "[\xDB] Finished paging Sam...  Press a Key! [\xDB]";
+  auto rowsWith = [](const platform::Console& screen, char c) {
+    std::vector<int> rows;
+    for (int y = 1; y <= 23; ++y) {
+      for (int x = 1; x <= 80; ++x) {
+        if (screen.CharAt(x, y) == static_cast<uint8_t>(c)) {
+          rows.push_back(y);
+          break;
+        }
+      }
+    }
+    return rows;
+  };
+  const platform::Console& caller = doorkit::CallerView().Screen();
+  for (const platform::Console* screen :
+       {static_cast<const platform::Console*>(&fake.console), &caller}) {
+    SCOPED_TRACE(screen == &caller ? "caller" : "sysop");
+    std::vector<int> rows = rowsWith(*screen, '\xDB');
+    ASSERT_EQ(rows.size(), 1u);
+    std::string row;
+    for (int x = 1; x <= 80; ++x) row += static_cast<char>(screen->CharAt(x, rows[0]));
+    EXPECT_EQ(row.substr(0, prompt.size()), prompt);
+  }
+  EXPECT_EQ(rowsWith(caller, '\xDB')[0] + 6, rowsWith(fake.console, '\xDB')[0]);
 }
 
 TEST_F(PagingTest, AHangUpDuringTheAnsiPromptEndsTheCall) {

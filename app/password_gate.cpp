@@ -17,15 +17,11 @@ namespace {
 constexpr std::string_view kHeading = "Enter the Chat Password";
 constexpr int kHeadingLength = static_cast<int>(kHeading.size());
 
-// Where the heading ended: the fields below are placed from there.
-struct HeadingEnd {
-  int x;
-  int y;
-};
+// Where the heading ended, on each screen: the fields below are placed from there.
+using HeadingEnd = doorkit::DoorCursor;
 
 void GotoField(const HeadingEnd& at, int rowsBelow) {
-  doorkit::DoorGotoXY(static_cast<int16_t>(at.x - kHeadingLength),
-                      static_cast<int16_t>(at.y + rowsBelow));
+  doorkit::DoorGotoCursor(at, -kHeadingLength, rowsBelow);
 }
 
 HeadingEnd DrawPasswordScreen(int headerSpaces) {
@@ -34,7 +30,7 @@ HeadingEnd DrawPasswordScreen(int headerSpaces) {
   SetRed();
   for (int i = 0; i < 5; ++i) NewLine();
   Print(CentreText(kHeading));
-  return {doorkit::LocalWhereX(), doorkit::LocalWhereY()};
+  return doorkit::DoorWhere();
 }
 
 // Draws the screen, reads the masked reply and compares it with the stored password.

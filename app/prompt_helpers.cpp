@@ -2,12 +2,14 @@
 #include "app/prompt_helpers.hpp"
 
 #include <array>
+#include <optional>
 
+#include "doorkit/comms/caller_input_filter.hpp"
 #include "doorkit/comms/door_output.hpp"
 #include "doorkit/comms/key_input.hpp"
 #include "doorkit/comms/prompt_waits.hpp"
-#include "doorkit/services/local_console.hpp"
 #include "doorkit/session/door_session.hpp"
+#include "doorkit/session/time_accounting.hpp"
 
 namespace app {
 
@@ -65,33 +67,25 @@ void GetKeyIn(char& destination, std::string_view keys) {
   }
 }
 
-namespace {
-
-// Printable ASCII, and the code page's letters (the accented ones, and ß), so that a name or a
-// reason keeps its accents; graphics and control bytes never enter a line.
-bool LineCharacter(uint8_t k) {
-  return (k >= 32 && k <= 126) || (k >= 0x80 && k <= 0x9A) || (k >= 0xA0 && k <= 0xA5) || k == 0xE1;
-}
-
-}  // namespace
-
 void ReadLine(Text& destination, int maxLength, Echo echo) {
   Text line;
+  // Printable ASCII and the line's own keys: nothing else a caller sends is echoed or kept.
+  CallerInputFilter filter(InputField::kLine);
   for (;;) {
-    uint8_t k = DoorGetKey();
+    std::optional<uint8_t> key = filter.Take(DoorGetKey(), SessionClockMs());
+    if (!key) continue;
+    uint8_t k = *key;
     if (k == 13 || k == 14) break;
-    if (LineCharacter(k)) {
-      if (static_cast<int>(line.size()) < maxLength) {
-        line += static_cast<char>(k);
-        Print(echo == Echo::kMasked ? std::string_view("*") : std::string_view(&line.back(), 1));
-      }
-    } else if (k == 8) {
+    if (k == 8) {
       if (!line.empty()) {
         line.pop_back();
         Print("\b \b");
       }
     } else if (k == 21 || k == 24) {
       for (; !line.empty(); line.pop_back()) Print("\b \b");
+    } else if (static_cast<int>(line.size()) < maxLength) {
+      line += static_cast<char>(k);
+      Print(echo == Echo::kMasked ? std::string_view("*") : std::string_view(&line.back(), 1));
     }
   }
   destination = line;
@@ -101,14 +95,14 @@ void ReadLine(Text& destination, int maxLength, Echo echo) {
 namespace {
 
 // One frame of the animated word: the moving lower-case letter at index `lower`.
-void PauseFrame(WaitWatchdog& watchdog, int frame, int lower, int x, int y) {
+void PauseFrame(WaitWatchdog& watchdog, int frame, int lower, const DoorCursor& word) {
   static constexpr std::string_view kWord = "PAUSE";
   if (frame == 1) {
     SetLightBlue();
   } else {
     SetBlue();
   }
-  DoorGotoXY(static_cast<int16_t>(x), static_cast<int16_t>(y));
+  DoorGotoCursor(word);
   Print(kWord.substr(0, lower));
   SetLightBlue();
   char letter = static_cast<char>(kWord[lower] + 32);
@@ -128,8 +122,8 @@ void PausePrompt() {
     DoorGetKey();
     return;
   }
-  int startX = LocalWhereX();
-  int startY = LocalWhereY();
+  // Each screen's own places, should lines for the sysop alone have set the two apart.
+  const DoorCursor start = DoorWhere();
   SetRed();
   Print("[");
   SetWhite();
@@ -137,8 +131,7 @@ void PausePrompt() {
   SetRed();
   Print("] ");
   SetLightMagenta();
-  int wordX = LocalWhereX();
-  int wordY = LocalWhereY();
+  const DoorCursor word = DoorWhere();
   Print("PAUSE");
   SetRed();
   Print(" [");
@@ -152,11 +145,11 @@ void PausePrompt() {
   WaitWatchdog watchdog;
   do {
     for (int frame = 1; frame <= 8; ++frame) {
-      PauseFrame(watchdog, frame, kLowerAt[frame - 1], wordX, wordY);
+      PauseFrame(watchdog, frame, kLowerAt[frame - 1], word);
     }
   } while (!DoorKeyWaiting());
   DoorGetKey();
-  DoorGotoXY(static_cast<int16_t>(startX), static_cast<int16_t>(startY));
+  DoorGotoCursor(start);
 }
 
 void SetRed() {

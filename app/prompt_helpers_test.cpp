@@ -42,18 +42,23 @@ TEST_F(PromptHelpersTest, ReadLineErasing) {
 }
 
 TEST_F(PromptHelpersTest, ReadLineMasksAndDropsOtherBytes) {
-  line->Receive("pa\x7f\x01\xfe\x1bss\r");
+  line->Receive("pa\x7f\x01\xfess\x1b\r");
   Text got;
   ReadLine(got, 10, Echo::kMasked);
   EXPECT_EQ(got, "pass");
   EXPECT_EQ(Sent().substr(0, 4), "****");
 }
 
-TEST_F(PromptHelpersTest, ReadLineKeepsAccentedLettersButNoGraphics) {
-  line->Receive("Jos\x82 \x9a\xe1\xdb\xb0\xc4\x9b\r");
+// Only printable ASCII enters a line: not the code page's letters or graphics, and nothing of
+// an escape sequence, whose parameters and final byte are printable too.
+TEST_F(PromptHelpersTest, ReadLineTakesNoCodePageByteAndNoEscapeSequence) {
+  doorkit::Session().ansiEnabled = true;
+  line->Receive("Jos\x82 \x9a\xe1\xdb\x9b!\x1b[2J\x1b[31mX\x1b]0;t\x07\r");
   Text got;
   ReadLine(got, 20, Echo::kPlain);
-  EXPECT_EQ(got, "Jos\x82 \x9a\xe1");  // José Üß
+  EXPECT_EQ(got, "Jos !X");
+  EXPECT_EQ(Sent().substr(0, 6), "Jos !X");
+  EXPECT_EQ(RowTrimmed(1), "Jos !X");
 }
 
 TEST_F(PromptHelpersTest, GetKeyInUpperCasesAndIgnoresOthers) {

@@ -105,6 +105,28 @@ TEST_F(SettingsEditorTest, NumberFieldsClampAndSave) {
   }
 }
 
+// A number field echoes only the text of a number could hold: no control byte, no escape
+// sequence, nothing of the code page's upper half, so a caller acts on neither screen.
+TEST_F(SettingsEditorTest, NumberFieldsEchoNothingButText) {
+  doorkit::Session().ansiEnabled = true;
+  Settings().editSecLevel = 20;
+  ClearScreen();
+  Sent();
+  line->Receive("2\x07\x0c\x1b[2J\x1b[5;5H\x1b[31m\x82\x1b]0;t\x07\t\n5\r");
+  EditSecLevel();
+  EXPECT_EQ(Settings().editSecLevel, 25);
+  ExpectLabel(4, "              Current Edit SecLevel ");
+  EXPECT_EQ(AfterLabel(4), "20");
+  ExpectLabel(5, "            Enter New Edit SecLevel ");
+  EXPECT_EQ(AfterLabel(5), "25");
+  // Between the field's colour and the line end, the caller got the two digits alone.
+  std::string sent = Sent();
+  EXPECT_NE(
+      sent.find("Enter New Edit SecLevel \x1b[0;1;37;40m: \x1b[0;1;36;40m25\x1b[0;37;40m\r\n"),
+      std::string::npos)
+      << testing::PrintToString(sent);
+}
+
 TEST_F(SettingsEditorTest, MinutesApplyToTheRunningCall) {
   doorkit::StartSessionClock();
   doorkit::Session().timeLimit = 60;

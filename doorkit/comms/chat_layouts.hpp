@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "doorkit/comms/door_output.hpp"
 #include "doorkit/comms/screen_image.hpp"
 
 namespace doorkit {
@@ -10,8 +11,7 @@ namespace doorkit {
 // What ChatMode remembered at entry, given back when the chat ends.
 struct ChatEntry {
   int64_t enteredMs = 0;  // the session clock, for the line layout's once-a-minute refresh
-  int column = 1;
-  int row = 1;
+  DoorCursor cursor;      // each screen's own: lines for the sysop alone may have set them apart
   int16_t foreground = 7;
   int16_t background = 0;
   ScreenImage image{};

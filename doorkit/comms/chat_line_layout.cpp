@@ -1,7 +1,7 @@
 // The line layout of a chat: both sides type into one running text, wrapped at column 80.
 #include <array>
 
-#include "doorkit/comms/chat_input_filter.hpp"
+#include "doorkit/comms/caller_input_filter.hpp"
 #include "doorkit/comms/chat_layouts.hpp"
 #include "doorkit/comms/chat_mode.hpp"
 #include "doorkit/comms/door_output.hpp"
@@ -86,7 +86,9 @@ void RunLineLayout(const ChatEntry& entry) {
   DoorPrintLine("");
   auto& services = platform::Current();
   int64_t refreshed = SecondOf(entry.enteredMs);
-  ChatInputFilter fromCaller;
+  // A caller's form feed clears the local window as it clears the caller's screen: both go on
+  // alike. Every other control and sequence of the caller's is dropped.
+  CallerInputFilter fromCaller(InputField::kLineChat);
   for (;;) {
     ChatEndRunOnSignal();
     if (!LocalMode() && !CarrierPresent()) EndRun(0, RunEndCause::kCarrierLoss);
@@ -104,7 +106,6 @@ void RunLineLayout(const ChatEntry& entry) {
     }
     if (!LocalMode() && RxReady()) {
       took = true;
-      // The caller's bytes are text and the chat's keys only, so they act on neither screen.
       if (auto k = fromCaller.Take(static_cast<uint8_t>(RxGet()), services.clock->MonotonicMs())) {
         DoorSetColour(11, 0);
         TypeByte(*k);

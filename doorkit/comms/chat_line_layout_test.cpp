@@ -6,6 +6,7 @@
 
 #include "doorkit/comms/chat_mode.hpp"
 #include "doorkit/comms/door_output.hpp"
+#include "doorkit/comms/status_line.hpp"
 #include "doorkit/session/door_session.hpp"
 #include "test_support/door_fixture.hpp"
 #include "test_support/vterm_screen.hpp"
@@ -100,13 +101,13 @@ TEST_F(LineChatTest, BothSidesTypeIntoOneRunningText) {
   EXPECT_FALSE(ChatActive());
 }
 
-// A caller's form feed, escape sequences and control bytes act on neither screen: the text
-// around them runs on in the line, the same on both sides.
+// A caller's escape sequences and control bytes act on neither screen: the text around them
+// runs on in the line, the same on both sides.
 TEST_F(LineChatTest, ACallersControlBytesActOnNeitherScreen) {
   fake.TypeLocal("before", 4000);
   fake.At(4500, [this] {
     line->Receive(
-        "\f\x1b[2J\x1b[31ma\x1b]0;t\x07\nf\tt\x02"
+        "\x1b[2J\x1b[31ma\x1b]0;t\x07\nf\tt\x02"
         "er");
   });
   LookAt(5000);
@@ -121,6 +122,25 @@ TEST_F(LineChatTest, ACallersControlBytesActOnNeitherScreen) {
   EXPECT_EQ(test_support::CellDifferences(seen[5000], terminal, 1, 6), std::vector<std::string>{});
   EXPECT_EQ(terminal.CursorRow(), seen[5000].WhereY());
 #endif
+}
+
+// The one control a caller's side acts on: a form feed clears the local window as it clears the
+// caller's screen, so the two go on alike from their top left.
+TEST_F(LineChatTest, ACallersFormFeedClearsBothWindows) {
+  DrawStatusLine(true);
+  fake.TypeLocal("before", 4000);
+  fake.At(4500, [this] { line->Receive("\fafter"); });
+  LookAt(5000);
+  fake.TypeLocal("\x1b", 6000);
+  ChatMode();
+  const platform::Console& local = seen[5000];
+  EXPECT_EQ(RowOf(local, 1), "after");
+  for (int y = 2; y <= 23; ++y) EXPECT_EQ(RowOf(local, y), "") << y;
+  EXPECT_EQ(local.WhereX(), 6);
+  EXPECT_EQ(local.WhereY(), 1);
+  EXPECT_NE(RowOf(local, 24), "") << "the status line stays";
+  std::string sent = Sent();
+  EXPECT_NE(sent.find("before\fafter"), std::string::npos) << testing::PrintToString(sent);
 }
 
 TEST_F(LineChatTest, TheStatusLineIsRefreshedOnceAMinute) {

@@ -21,6 +21,11 @@ bool& ChatActiveFlag() {
   return active;
 }
 
+int& ChatCount() {
+  static int count = 0;
+  return count;
+}
+
 // However the chat is left, the run ending inside it included, it is no longer active.
 struct ChatActiveScope {
   ChatActiveScope() { SetChatActive(true); }
@@ -42,7 +47,7 @@ struct AnsiForChat {
 void GiveBack(const ChatEntry& entry) {
   DoorSetColour(entry.foreground, entry.background);
   DoorPrint(" \b");
-  DoorGotoXY(static_cast<int16_t>(entry.column), static_cast<int16_t>(entry.row));
+  DoorGotoCursor(entry.cursor);
 }
 
 }  // namespace
@@ -61,13 +66,16 @@ bool ChatActive() {
   return ChatActiveFlag();
 }
 
+int ChatsHeld() {
+  return ChatCount();
+}
+
 void ChatMode() {
   ChatActiveScope active;
-  const platform::Console& console = *platform::Current().console;
+  ++ChatCount();
   ChatEntry entry;
   entry.enteredMs = SessionClockMs();
-  entry.column = console.WhereX();
-  entry.row = console.WhereY();
+  entry.cursor = DoorWhere();
   entry.foreground = DoorForeground();
   entry.background = DoorBackground();
   SaveScreenBlock(1, 1, platform::kScreenColumns, platform::kScreenRows, entry.image.data());

@@ -11,6 +11,9 @@ namespace doorkit {
 // and gives the screen of entry back to both sides when the sysop presses ESC.
 void ChatMode();
 bool ChatActive();
+// How many chats this run has held: a prompt that served the sysop's keys itself tells from it
+// whether one of them opened a chat.
+int ChatsHeld();
 
 // Line layout: types one character with word wrap at column 80.
 void ChatTypeWrapped(uint8_t k);

@@ -3,7 +3,7 @@
 #include <array>
 #include <optional>
 
-#include "doorkit/comms/chat_input_filter.hpp"
+#include "doorkit/comms/caller_input_filter.hpp"
 #include "doorkit/comms/chat_layouts.hpp"
 #include "doorkit/comms/chat_mode.hpp"
 #include "doorkit/comms/door_output.hpp"
@@ -151,7 +151,7 @@ void RunSplitLayout(const ChatEntry& entry) {
   Pane sysop{&kSysopShape, 1, kSysopShape.firstRow};
   Pane caller{&kCallerShape, 1, kCallerShape.firstRow};
   Side current = Side::kNone;
-  ChatInputFilter fromCaller;
+  CallerInputFilter fromCaller(InputField::kChat);
   auto makeCurrent = [&current](Side side, const Pane& pane) {
     if (current == side) return;
     current = side;

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "doorkit/comms/caller_screen.hpp"
 #include "doorkit/comms/chat_mode.hpp"
 #include "doorkit/comms/door_output.hpp"
 #include "doorkit/session/door_session.hpp"
@@ -259,6 +260,24 @@ TEST_F(SplitChatTest, AfterTheChatBothScreensAreAsAtEntry) {
   EXPECT_EQ(terminal.CursorColumn(), 12);
   EXPECT_EQ(terminal.CursorRow(), 7);
   EXPECT_NE(RowOf(fake.console, 24), "");
+}
+
+// Lines for the sysop alone (a page's notice) put the local cursor lower than the caller's: after
+// the chat each screen's cursor is back at its own place.
+TEST_F(SplitChatTest, AfterTheChatEachScreensCursorIsBackAtItsOwnPlace) {
+  StartRemote();
+  DoorPrint("top");
+  LocalConsoleWrite("\r\n\r\nReason : help\r\n");
+  DoorPrint("abc");
+  terminal.Feed(Sent());
+  Chat("hi", "yo");
+  terminal.Feed(Sent());
+  EXPECT_EQ(fake.console.WhereX(), 4);
+  EXPECT_EQ(fake.console.WhereY(), 4);
+  EXPECT_EQ(CallerView().Screen().WhereX(), 7);
+  EXPECT_EQ(CallerView().Screen().WhereY(), 1);
+  EXPECT_EQ(terminal.CursorColumn(), 7);
+  EXPECT_EQ(terminal.CursorRow(), 1);
 }
 
 // A terminal that answers the ANSI query gets the split layout with its positions and colours,

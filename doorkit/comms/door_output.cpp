@@ -71,9 +71,28 @@ void DoorClearScreen() {
   DrawStatusLine(false);
 }
 
+namespace {
+// CUP, row first as ANSI has it.
+Text CursorPosition(int column, int row) {
+  return "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H";
+}
+}  // namespace
+
 void DoorGotoXY(int16_t column, int16_t row) {
   if (!Session().ansiEnabled) return;
-  DoorPrint("\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H");
+  DoorPrint(CursorPosition(column, row));
+}
+
+DoorCursor DoorWhere() {
+  const platform::Console& local = *platform::Current().console;
+  const platform::Console& caller = CallerView().Screen();
+  return {local.WhereX(), local.WhereY(), caller.WhereX(), caller.WhereY()};
+}
+
+void DoorGotoCursor(const DoorCursor& at, int columns, int rows) {
+  if (!Session().ansiEnabled) return;
+  LocalWriter().Write(CursorPosition(at.localColumn + columns, at.localRow + rows));
+  if (!LocalMode()) RemoteSendText(CursorPosition(at.callerColumn + columns, at.callerRow + rows));
 }
 
 void LocalConsoleWrite(std::string_view text) {

@@ -18,6 +18,19 @@ int16_t DoorBackground();
 void DoorClearScreen();
 void DoorGotoXY(int16_t column, int16_t row);
 Text AnsiColourCode(uint8_t attribute);
+
+// Where the cursor stands on each screen. The sysop's own lines move the local cursor alone, so
+// after them the two screens' cursors differ.
+struct DoorCursor {
+  int localColumn = 1;
+  int localRow = 1;
+  int callerColumn = 1;
+  int callerRow = 1;
+};
+DoorCursor DoorWhere();
+// DoorGotoXY to a place taken with DoorWhere, moved by columns and rows: each screen's cursor
+// goes to its own place, so positioned output lands where that screen showed the text before.
+void DoorGotoCursor(const DoorCursor& at, int columns = 0, int rows = 0);
 void RemoteSendText(std::string_view text);
 
 // Texts for the sysop alone: straight to the local console, never to the caller.

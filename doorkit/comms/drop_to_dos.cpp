@@ -49,6 +49,7 @@ void DropToDos() {
   platform::Console& console = *services.console;
   int column = console.WhereX();
   int row = console.WhereY();
+  const DoorCursor cursor = DoorWhere();  // each screen's own place, given back after
   int16_t foreground = DoorForeground();
   int16_t background = DoorBackground();
   ScreenImage image{};
@@ -83,7 +84,7 @@ void DropToDos() {
   RepaintScreen(image, callerImage);
   DoorSetColour(foreground, background);
   DoorPrint(" \b");
-  DoorGotoXY(static_cast<int16_t>(column), static_cast<int16_t>(row));
+  DoorGotoCursor(cursor);
 }
 
 }  // namespace doorkit

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "doorkit/comms/caller_screen.hpp"
 #include "doorkit/comms/door_output.hpp"
 #include "doorkit/comms/key_input.hpp"
 #include "doorkit/session/door_session.hpp"
@@ -142,6 +143,20 @@ TEST_F(DropToDosTest, ADirectoryThatIsGoneIsReportedLocallyAndTheDoorGoesOn) {
   EXPECT_EQ(Sent().find("Cannot"), std::string::npos);
   EXPECT_EQ(RowTrimmed(1), "the door's screen");
   EXPECT_EQ(fake.MonotonicMs(), 2000);  // the notice stays up for two seconds
+}
+
+// Lines for the sysop alone (a page's notice) put the local cursor lower than the caller's: after
+// the shell each screen's cursor is back at its own place.
+TEST_F(DropToDosTest, AfterTheShellEachScreensCursorIsBackAtItsOwnPlace) {
+  StartRemote();
+  DoorPrint("top");
+  LocalConsoleWrite("\r\n\r\nReason : help\r\n");
+  DoorPrint("abc");
+  DropToDos();
+  EXPECT_EQ(fake.console.WhereX(), 4);
+  EXPECT_EQ(fake.console.WhereY(), 4);
+  EXPECT_EQ(CallerView().Screen().WhereX(), 7);
+  EXPECT_EQ(CallerView().Screen().WhereY(), 1);
 }
 
 }  // namespace

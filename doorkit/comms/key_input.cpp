@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "doorkit/comms/caller_input_filter.hpp"
 #include "doorkit/comms/door_output.hpp"
 #include "doorkit/comms/number_text.hpp"
 #include "doorkit/comms/prompt_waits.hpp"
@@ -170,8 +171,12 @@ bool DoorKeyWaiting() {
 
 int16_t DoorReadNumber() {
   Text text;
+  // Text alone is echoed: no control byte or escape sequence of a caller's reaches a screen.
+  CallerInputFilter filter(InputField::kNumber);
   for (;;) {
-    uint8_t k = DoorGetKey();
+    std::optional<uint8_t> key = filter.Take(DoorGetKey(), SessionClockMs());
+    if (!key) continue;
+    uint8_t k = *key;
     if (k == '\r') break;
     if (k == '\b') {
       if (!text.empty()) {

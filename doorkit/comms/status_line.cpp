@@ -29,6 +29,17 @@ std::string Width3(int value) {
   return s;
 }
 
+// A field with its number, blank up to the field's end: the status line is mostly drawn without
+// a clear, and a shorter number must not leave a digit of the longer one drawn before it.
+std::string Padded(std::string field, std::size_t width) {
+  if (field.size() < width) field.append(width - field.size(), ' ');
+  return field;
+}
+
+// The time fields run from column 66 to the last column; the level's up to "[HOME]".
+constexpr std::size_t kTimeFieldWidth = 15;
+constexpr std::size_t kLevelFieldWidth = 31;
+
 // Writes text at a column and row of the status window. Nothing is written past column 80: a
 // long name would wrap into row 2, and a write into the last cell would scroll both rows.
 void PutText(platform::Console& console, int x, int y, std::string_view text) {
@@ -52,12 +63,13 @@ void DrawCallerDetails(platform::Console& console) {
   const DoorSession& s = Session();
   int used = MinutesUsed();
   PutText(console, 2, 1, s.userName + " ");
-  PutText(console, 66, 1, "Time On  : " + Width3(used));
-  PutText(console, 2, 2, "Security Level: " + std::to_string(s.securityLevel));
+  PutText(console, 66, 1, Padded("Time On  : " + Width3(used), kTimeFieldWidth));
+  PutText(console, 2, 2,
+          Padded("Security Level: " + std::to_string(s.securityLevel), kLevelFieldWidth));
   PutText(console, 33, 2, "[HOME] For Help");
   std::string connection = LocalMode() ? "(LOCAL)" : "(" + std::to_string(s.baudRate) + ")";
   PutText(console, 55 - static_cast<int>(connection.size()) / 2, 2, connection);
-  PutText(console, 66, 2, "Time Left :" + Width3(s.timeLimit - used));
+  PutText(console, 66, 2, Padded("Time Left :" + Width3(s.timeLimit - used), kTimeFieldWidth));
 }
 
 void DrawHotKeyLegend(platform::Console& console) {

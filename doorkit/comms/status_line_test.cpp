@@ -106,6 +106,58 @@ TEST_F(StatusLineTest, F6AndF7MoveTheLimitByFiveWithoutBounds) {
   EXPECT_EQ(Row(25).substr(65, 14), "Time Left :  8");
 }
 
+// Drawn without a clear (a key wait, F6 and F7 draw so), a shorter number leaves no digit of a
+// longer one: each number field is drawn at its full width, up to the next field or column 80.
+TEST_F(StatusLineTest, AShorterNumberLeavesNoDigitOfALongerOne) {
+  struct Case {
+    const char* name;
+    int16_t timeLimit, securityLevel;
+    int64_t usedMs;
+    int16_t laterTimeLimit, laterSecurityLevel;
+  } cases[] = {
+      // DOOR32.SYS giving the time left in seconds, then the door's own three minutes
+      {"SecondsThenMinutes", 15180, 110, 0, 3, 110},
+      {"FourDigitsThenThree", 1003, 110, 0, 998, 110},
+      {"MinusThenPlus", 5, 110, 125 * 60'000, 300, 110},
+      {"LongerLevel", 60, -32768, 0, 60, 7},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    Session().startMonotonicMs = fake.MonotonicMs();
+    fake.Advance(c.usedMs);
+    Session().timeLimit = c.timeLimit;
+    Session().securityLevel = c.securityLevel;
+    DrawStatusLine(true);
+    Session().timeLimit = c.laterTimeLimit;
+    Session().securityLevel = c.laterSecurityLevel;
+    DrawStatusLine(false);
+    const std::string row24 = Row(24), row25 = Row(25);
+    DrawStatusLine(true);
+    EXPECT_EQ(row24, Row(24));
+    EXPECT_EQ(row25, Row(25));
+  }
+}
+
+TEST_F(StatusLineTest, F6AndF7InEitherViewLeaveOnlyTheRightDigits) {
+  for (bool legend : {false, true}) {
+    SCOPED_TRACE(legend ? "legend" : "details");
+    SetUp();
+    Session().timeLimit = 1003;
+    DrawStatusLine(true);
+    if (legend) fake.PressExtended(platform::scan::kHome);
+    fake.PressExtended(platform::scan::kF6);
+    if (legend) fake.PressExtended(platform::scan::kHome);
+    fake.TypeLocal("k");
+    EXPECT_EQ(DoorGetKey(), 'k');
+    EXPECT_EQ(Row(25).substr(65), "Time Left :998 ");
+    fake.PressExtended(platform::scan::kF7);
+    fake.TypeLocal("k");
+    EXPECT_EQ(DoorGetKey(), 'k');
+    EXPECT_EQ(Row(25).substr(65), "Time Left :1003");
+  }
+}
+
 TEST_F(StatusLineTest, DrawingLeavesTheDoorsWindowCursorAndColour) {
   fake.console.GotoXY(10, 5);
   fake.console.SetTextAttr(0x1E);
@@ -134,7 +186,7 @@ TEST_F(StatusLineTest, ALongNameStaysOnItsRow) {
   Session().userName = std::string(100, 'N');
   DrawStatusLine(true);
   EXPECT_EQ(Row(24).substr(1, 64), std::string(64, 'N'));
-  EXPECT_EQ(Row(24).substr(65), "Time On  :   0N");
+  EXPECT_EQ(Row(24).substr(65), "Time On  :   0 ");
   EXPECT_EQ(Row(25).substr(1, 19), "Security Level: 110");
 }
 

@@ -125,6 +125,10 @@ TEST_F(WatchedWaits, F10DuringALongTuneOpensTheChatWhenItEnds) {
   EXPECT_GT(Count(tune, "▓"_cp), 0) << "a bar was drawn";
   EXPECT_EQ(Count(tune, "█"_cp), Count(tune, "▓"_cp)) << "and filled before chat began";
   rig.SysopTypes("\x1b");
+  // The chat hands back as a key wait does: a key, then the prompt.
+  ASSERT_TRUE(rig.WaitUntil([&] { return !rig.caller.Contains("[ Chat Mode ]"); }))
+      << rig.Describe();
+  rig.CallerTypes(" ");
   ASSERT_TRUE(rig.WaitForCaller("Press a Key!", kLongWait)) << rig.Describe();
   rig.CallerTypes(" ");
   ASSERT_TRUE(rig.WaitForCaller("Quit to")) << rig.Describe();

@@ -81,6 +81,9 @@ class WholeCall : public Scenario {
   // text down, and the screens agree again from the next clear.
   void FinishThePageAndQuit(std::string_view menuText,
                             std::optional<std::vector<int>> rowsOfThePage) {
+    // The chat began in the prompt's look at the keys from the tune, and hands back as a key
+    // wait does: a key first, then the prompt shows.
+    rig.CallerTypes(" ");
     ASSERT_TRUE(rig.WaitForCaller("Press a Key!", kLongWait)) << rig.Describe();
     ExpectNoSysopLineOnTheCallersScreen();
     if (rowsOfThePage) {

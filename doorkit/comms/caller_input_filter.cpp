@@ -1,13 +1,18 @@
-// The chat's filter of the caller's bytes: a small state machine after ECMA-48's sequence forms.
-#include "doorkit/comms/chat_input_filter.hpp"
+// The input fields' filter of the caller's bytes: a small state machine after ECMA-48's sequence
+// forms, and what each field may hold.
+#include "doorkit/comms/caller_input_filter.hpp"
 
 namespace doorkit {
 
 namespace {
 
 constexpr uint8_t kBackspace = 0x08;
+constexpr uint8_t kFormFeed = 0x0C;
 constexpr uint8_t kCarriageReturn = 0x0D;
-constexpr uint8_t kCancel = 0x18;  // CAN and SUB abandon a sequence
+constexpr uint8_t kCtrlN = 0x0E;  // ends a line as Enter does
+constexpr uint8_t kCtrlU = 0x15;  // Ctrl-U and Ctrl-X erase a line
+constexpr uint8_t kCtrlX = 0x18;
+constexpr uint8_t kCancel = kCtrlX;  // CAN and SUB abandon a sequence
 constexpr uint8_t kSubstitute = 0x1A;
 constexpr uint8_t kEscape = 0x1B;
 constexpr uint8_t kBell = 0x07;  // ends an OSC string, as xterm takes it
@@ -16,16 +21,33 @@ constexpr uint8_t kDelete = 0x7F;
 // ESC key itself.
 constexpr int64_t kLoneEscapeMs = 50;
 
+bool PrintableAscii(uint8_t byte) {
+  return byte >= 0x20 && byte < kDelete;
+}
+
 }  // namespace
 
-std::optional<uint8_t> ChatInputFilter::Ground(uint8_t byte) {
-  if (byte == kCarriageReturn || byte == kBackspace) return byte;
-  if (byte == kDelete) return kBackspace;
-  if (byte >= 0x20) return byte;
+std::optional<uint8_t> CallerInputFilter::Ground(uint8_t byte) const {
+  if (byte == kCarriageReturn || byte == kBackspace || PrintableAscii(byte)) return byte;
+  switch (field_) {
+    case InputField::kLine:
+      if (byte == kCtrlN || byte == kCtrlU || byte == kCtrlX) return byte;
+      return std::nullopt;
+    case InputField::kNumber:
+      return std::nullopt;
+    case InputField::kLineChat:
+      if (byte == kFormFeed) return byte;
+      [[fallthrough]];
+    case InputField::kChat:
+      // Many terminals send DEL for their backspace key.
+      if (byte == kDelete) return kBackspace;
+      if (byte > kDelete) return byte;
+      return std::nullopt;
+  }
   return std::nullopt;
 }
 
-void ChatInputFilter::AfterEscape(uint8_t byte) {
+void CallerInputFilter::AfterEscape(uint8_t byte) {
   switch (byte) {
     case '[':  // CSI
       state_ = State::kControlSequence;
@@ -44,7 +66,7 @@ void ChatInputFilter::AfterEscape(uint8_t byte) {
   }
 }
 
-std::optional<uint8_t> ChatInputFilter::Take(uint8_t byte, int64_t nowMs) {
+std::optional<uint8_t> CallerInputFilter::Take(uint8_t byte, int64_t nowMs) {
   if (state_ == State::kEscape && nowMs - escapeAtMs_ > kLoneEscapeMs) state_ = State::kGround;
   if (byte == kEscape) {
     // An ESC inside a string may begin its terminator (ESC \); anywhere else it starts afresh.
@@ -54,7 +76,7 @@ std::optional<uint8_t> ChatInputFilter::Take(uint8_t byte, int64_t nowMs) {
   }
   if (byte == kCancel || byte == kSubstitute) {
     state_ = State::kGround;
-    return std::nullopt;
+    return Ground(byte);  // Ctrl-X is also a line's erase key
   }
   switch (state_) {
     case State::kGround:
