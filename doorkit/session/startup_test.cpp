@@ -5,7 +5,7 @@
 
 #include "doorkit/comms/door_output.hpp"
 #include "doorkit/comms/serial_port.hpp"
-#include "doorkit/session/session_test_support.hpp"
+#include "test_support/session_fixture.hpp"
 
 namespace doorkit::testing {
 namespace {
