@@ -9,6 +9,8 @@ namespace app {
 [[noreturn]] void RunDoor(const doorkit::CommandLine& commandLine);
 void ApplySettings();
 void ShowLocalInfo();
+// The title screen, then the pause prompt, which waits for a key.
+void ShowTitle();
 void ShowExitScreen();
 
 }  // namespace app
