@@ -29,7 +29,7 @@ void RunDoor(const doorkit::CommandLine& commandLine) {
   NewLine();
   Flags().admitted = false;
   ShowLocalInfo();
-  tunes::TitleScreen();
+  ShowTitle();
   PasswordGate();
   if (Flags().admitted) MainMenu();
   ShowExitScreen();
@@ -70,6 +70,11 @@ void ShowLocalInfo() {
   // not wait for it.
   if (doorkit::LocalScreenSeen()) doorkit::Delay(100);
   ClearScreen();
+}
+
+void ShowTitle() {
+  tunes::TitleScreen();
+  PausePrompt();
 }
 
 void ShowExitScreen() {

@@ -12,6 +12,8 @@ namespace app {
 void NoteFirstRunDefaults();
 void ApplySettings();
 void ShowLocalInfo();
+// The title screen, then the pause prompt, which waits for a key.
+void ShowTitle();
 void ShowExitScreen();
 
 }  // namespace app

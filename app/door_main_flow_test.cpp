@@ -1,20 +1,27 @@
-// The main flow: what a caller may do, and the closing screen.
+// The main flow: what a caller may do, the title and its pause, and the closing screen.
 #include "app/door_main_flow.hpp"
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "app/app_flags.hpp"
 #include "app/chat_password.hpp"
+#include "app/prompt_helpers.hpp"
 #include "app/settings_file.hpp"
 #include "doorkit/session/door_session.hpp"
+#include "platform/charset/cp437.hpp"
 #include "platform/screen/display.hpp"
 #include "test_support/door_fixture.hpp"
+#include "test_support/vterm_screen.hpp"
 
 namespace app {
 namespace {
+
+using namespace platform::literals;  // NOLINT: the _cp suffix
 
 class DoorMainFlowTest : public test_support::DoorTest {
  protected:
@@ -96,6 +103,33 @@ TEST_F(DoorMainFlowTest, ExitScreenInColourOnBothSides) {
   std::string sent = Sent();
   EXPECT_NE(sent.find("\x1b[0;36;40mParleyBox \x1b[0;1;36;40mv1.2 "), std::string::npos);
   EXPECT_NE(sent.find("08/28/93\x1b[0;37;40m\r\n"), std::string::npos);
+}
+
+TEST_F(DoorMainFlowTest, TheTitleEndsWithThePausePromptOnBothSides) {
+  StartRemote(2400);
+  ClearScreen();
+  std::string before = Sent();
+  line->Receive("x");
+  ShowTitle();
+  // From column 34 of row 20; its word ends the animation with one letter lowered.
+  std::string pause = Row(20).substr(33, 13);
+  for (char& c : pause) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  EXPECT_EQ(pause, "[■] PAUSE [■]"_cp);
+#ifdef PARLEYBOX_HAVE_VTERM
+  test_support::VtermScreen terminal;
+  terminal.Feed(before + Sent());
+  auto differences = test_support::CellDifferences(fake.console, terminal, 1, 23);
+  EXPECT_TRUE(differences.empty())
+      << differences.size() << " cells differ, first " << differences.front();
+#endif
+
+  doorkit::Session().ansiEnabled = false;
+  ClearScreen();
+  Sent();
+  line->Receive("x");
+  ShowTitle();
+  EXPECT_EQ(RowTrimmed(21), std::string(33, ' ') + "[ ] PAUSE [ ]");
+  EXPECT_EQ(Sent().find('\x1b'), std::string::npos);
 }
 
 // A sysop's terminal that shows nothing: enough for the door to know someone is watching.

@@ -1,6 +1,9 @@
-# The room check: fails when a file includes a header from a room that its room does not use, or
-# when a library declares a room that none of its files includes (it would link it for nothing).
-# cmake -DTABLE=rooms.txt -DSOURCE_DIR=dir [-DSTAMP=file] -P room_includes.cmake
+# The room check: fails when a file includes a header from a room that its room does not use,
+# when a library declares a room that none of its files includes (it would link it for nothing),
+# or on a cycle of includes between files or rooms that KNOWN_CYCLES does not name
+# (include_cycles.cmake).
+# cmake -DTABLE=rooms.txt -DSOURCE_DIR=dir [-DKNOWN_CYCLES=file] [-DSTAMP=file]
+#       -P room_includes.cmake
 # Each line of the table is ROOM:LIBRARY:USES:TEST_USES:MAIN_USES, the lists comma-separated. A
 # room may always include the rooms of its own library; its tests (and their helpers,
 # *_test_*.hpp) may include the test support and TEST_USES besides, and its programs' main files
@@ -30,6 +33,7 @@ endforeach()
 list(REMOVE_DUPLICATES libraries)
 
 set(faults 0)
+set(file_nodes "")
 foreach(room IN LISTS rooms)
   set(library "${library_of_${room}}")
   set(own "${rooms_of_${library}};${uses_of_${library}}")
@@ -44,6 +48,9 @@ foreach(room IN LISTS rooms)
       set(allowed "${own}")
       set(in_library TRUE)
     endif()
+    file(RELATIVE_PATH node "${SOURCE_DIR}" "${file}")
+    string(REGEX REPLACE "\\.[ch]pp$" "" node "${node}")
+    list(APPEND file_nodes "${node}")
     file(STRINGS "${file}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"[^\"]+\"")
     foreach(include IN LISTS includes)
       string(REGEX REPLACE "^[^\"]*\"([^\"]+)\".*$" "\\1" header "${include}")
@@ -52,8 +59,11 @@ foreach(room IN LISTS rooms)
       if(NOT (header_room IN_LIST rooms OR header_room STREQUAL "test_support"))
         continue()
       endif()
+      string(REGEX REPLACE "\\.[^./]*$" "" header_node "${header}")
+      list(APPEND "file_edges_${node}" "${header_node}")
       if(in_library)
         list(APPEND "included_by_${library}" "${header_room}")
+        list(APPEND "room_edges_${room}" "${header_room}")
       endif()
       if(NOT header_room IN_LIST allowed)
         file(RELATIVE_PATH shown "${SOURCE_DIR}" "${file}")
@@ -71,6 +81,17 @@ foreach(library IN LISTS libraries)
       math(EXPR faults "${faults} + 1")
     endif()
   endforeach()
+endforeach()
+
+# Cycles, over the files and over the rooms (as their libraries' files include one another).
+include("${CMAKE_CURRENT_LIST_DIR}/include_cycles.cmake")
+list(REMOVE_DUPLICATES file_nodes)
+set(cycle_faults "")
+parleybox_find_cycles(file "${file_nodes}" "${KNOWN_CYCLES}" cycle_faults)
+parleybox_find_cycles(room "${rooms}" "${KNOWN_CYCLES}" cycle_faults)
+foreach(fault IN LISTS cycle_faults)
+  message(SEND_ERROR "${fault}")
+  math(EXPR faults "${faults} + 1")
 endforeach()
 
 if(faults GREATER 0)

@@ -4,7 +4,6 @@
 #include <array>
 #include <string>
 
-#include "app/prompt_helpers.hpp"
 #include "doorkit/comms/door_output.hpp"
 #include "doorkit/session/door_session.hpp"
 #include "tunes/picture_canvas.hpp"
@@ -106,7 +105,6 @@ void PlainTitleScreen() {
   }
   for (int i = 0; i < 3; ++i) DoorPrintLine("");
   DoorPrint(Text(33, ' '));
-  app::PausePrompt();
 }
 
 // ---- The song list ---------------------------------------------------------------------------
@@ -160,10 +158,9 @@ void TitleScreen() {
   }
   SendPieces(ComposePieces(TitleCanvas(), RowStyle{.blankFirstRow = true}));
   DoorGotoXY(kVersionColumn, kVersionRow);
-  app::SetWhiteOnGray();
+  DoorSetColour(15, 7);  // white on grey
   DoorPrint(kVersion);
   DoorGotoXY(34, 20);
-  app::PausePrompt();
 }
 
 void MainMenuPicture(bool withEditor) {

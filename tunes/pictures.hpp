@@ -9,7 +9,7 @@ namespace tunes {
 inline constexpr std::string_view kCreditLine = "Page the sysop, then chat away";
 static_assert(kCreditLine.size() == 30);
 
-// Drawn on a cleared screen; ends with the pause prompt, which waits for a key.
+// Drawn on a cleared screen; leaves the cursor where the pause prompt that follows it goes.
 void TitleScreen();
 // Drawn under the header line: the caller variant (false) or the one with the settings editor
 // (true). ANSI callers only.

@@ -4,13 +4,11 @@
 
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <map>
 #include <regex>
 #include <string>
 #include <vector>
 
-#include "app/prompt_helpers.hpp"
 #include "doorkit/comms/door_output.hpp"
 #include "doorkit/session/door_session.hpp"
 #include "test_support/door_fixture.hpp"
@@ -37,10 +35,12 @@ class PicturesTest : public test_support::DoorTest {
     StartRemote();
   }
 
-  // The screen as each picture's caller leaves it: cleared, and for the menus a header on row 1.
+  // The screen as each picture's caller leaves it: cleared in white, and for the menus a header
+  // on row 1.
   void ClearedScreen(bool withHeader) {
-    app::ClearScreen();
-    if (withHeader) app::PrintLn("                 ParleyBox v1.2 header");
+    DoorSetColour(15, 0);
+    DoorClearScreen();
+    if (withHeader) DoorPrintLine("                 ParleyBox v1.2 header");
   }
 
   // Checks that the cells from column x on row y hold the CP437 text in one attribute.
@@ -286,7 +286,6 @@ TEST_F(PicturesTest, SongListPlain) {
 TEST_F(PicturesTest, TitleScreenInAnsi) {
   ClearedScreen(false);
   std::string before = Sent();
-  line->Receive("x");
   TitleScreen();
   std::string sent = Sent();
 
@@ -311,17 +310,16 @@ TEST_F(PicturesTest, TitleScreenInAnsi) {
     }
   }
   EXPECT_GT(logoCells, 40);
-  // The pause prompt from column 34 of row 20; its word ends the animation with one letter lowered.
-  std::string pause = Row(20).substr(33, 13);
-  for (char& c : pause) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  EXPECT_EQ(pause, "[■] PAUSE [■]"_cp);
+  // Where the pause prompt that follows goes.
+  EXPECT_EQ(fake.console.WhereX(), 34);
+  EXPECT_EQ(fake.console.WhereY(), 20);
+  EXPECT_TRUE(sent.ends_with("\x1b[20;34H")) << "the caller's cursor goes there too";
   ExpectPiecesFit(Pieces(sent.substr(0, sent.find("\x1b[11;48H"))));
   ExpectTerminalAgrees(before + sent);
 }
 
 TEST_F(PicturesTest, TitleScreenPlainShowsTheSameCharacters) {
   ClearedScreen(false);
-  line->Receive("x");
   TitleScreen();
   std::vector<std::string> ansiRows;
   for (int y = 2; y <= 17; ++y) ansiRows.push_back(Row(y).substr(0, 65));
@@ -329,11 +327,12 @@ TEST_F(PicturesTest, TitleScreenPlainShowsTheSameCharacters) {
   Session().ansiEnabled = false;
   ClearedScreen(false);
   Sent();
-  line->Receive("x");
   TitleScreen();
   for (int y = 2; y <= 17; ++y) EXPECT_EQ(Row(y).substr(0, 65), ansiRows[y - 2]) << "row " << y;
   EXPECT_EQ(Row(11).substr(47, 4), "v1.2");
-  EXPECT_EQ(RowTrimmed(21), std::string(33, ' ') + "[ ] PAUSE [ ]");
+  // The pause prompt that follows goes after 33 blanks on row 21.
+  EXPECT_EQ(fake.console.WhereX(), 34);
+  EXPECT_EQ(fake.console.WhereY(), 21);
   EXPECT_EQ(Sent().find('\x1b'), std::string::npos);
 }
 

@@ -25,10 +25,6 @@ struct PageRecord {
   bool operator==(const PageRecord&) const = default;
 };
 
-// A duration of --since: whole numbers each followed by s, m, h, d or w ("90m", "1d12h");
-// nothing for anything else.
-std::optional<int64_t> ParseDuration(std::string_view text);
-
 // The pages of a log's text, oldest first. A page is closed by the node's next answer, "not
 // answered", call start or call end; a page the log never closes is still open. Lines the log
 // could not have written are skipped.

@@ -1,5 +1,5 @@
 // parleybox --pages: pages paired with their answers across nodes that share a log, the table
-// newest first, --since, and the durations it takes.
+// newest first and --since.
 #include "doorkit/log/pages_report.hpp"
 
 #include <gtest/gtest.h>
@@ -65,26 +65,6 @@ TEST(PagesReport, ALogWrittenByAnythingElseSendsTheTerminalNoControlByte) {
     EXPECT_TRUE(b >= 0x20 || b == '\n') << "control byte " << int(b) << " in\n" << table;
   }
   EXPECT_NE(table.find("yes (after 42s\\x0e\\x1b]0;owned\\x07)"), std::string::npos) << table;
-}
-
-TEST(PagesReport, Durations) {
-  const std::vector<std::pair<std::string, std::optional<int64_t>>> cases = {
-      {"90s", 90},
-      {"30m", 1800},
-      {"12h", 43200},
-      {"2d", 172800},
-      {"1w", 604800},
-      {"1d12h", 129600},
-      {"0m", 0},
-      {"", std::nullopt},
-      {"12", std::nullopt},
-      {"h", std::nullopt},
-      {"3y", std::nullopt},
-      {"-1h", std::nullopt},
-      {"1h ", std::nullopt},
-      {"9999999999s", std::nullopt},
-  };
-  for (const auto& [text, seconds] : cases) EXPECT_EQ(ParseDuration(text), seconds) << text;
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 #include <charconv>
 #include <string_view>
 
-#include "doorkit/log/pages_report.hpp"
+#include "doorkit/session/duration_text.hpp"
 #include "platform/system/error_report.hpp"
 
 namespace doorkit {

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "doorkit/session/drop_file_readers.hpp"
-#include "doorkit/session/session_test_support.hpp"
+#include "test_support/session_fixture.hpp"
 
 namespace doorkit::testing {
 namespace {

@@ -7,10 +7,10 @@
 
 #include "doorkit/comms/door_output.hpp"
 #include "doorkit/comms/serial_port.hpp"
-#include "doorkit/session/session_test_support.hpp"
 #include "platform/system/diagnostics.hpp"
 #include "test_support/in_child.hpp"
 #include "test_support/pty_pair.hpp"
+#include "test_support/session_fixture.hpp"
 
 namespace doorkit::testing {
 namespace {

@@ -268,6 +268,12 @@ class DropFileTest : public SessionTest {
     }
   }
 
+  // What a reader ends with when its file is not in the directory. Built in a return: clang 14
+  // crashes on a local std::string initialised straight from a _cp text.
+  static std::string MissingFileMessage(const std::string& directory, const std::string& missing) {
+    return Text("■ ERROR: "_cp) + UpperCase(directory) + "\\" + missing;
+  }
+
   // A missing file, a write-protected one (counts as missing) and one found in another case,
   // in a directory written in DOS form.
   void CheckLookup(void (*reader)(), const std::vector<std::string>& storedNames,
@@ -275,7 +281,7 @@ class DropFileTest : public SessionTest {
     {
       ScratchDir dir;
       std::string message = ReadDropFile(reader, dir.path());
-      EXPECT_EQ(message, Text("■ ERROR: "_cp) + UpperCase(dir.path()) + "\\" + missingMessage);
+      EXPECT_EQ(message, MissingFileMessage(dir.path(), missingMessage));
     }
     {
       ScratchDir dir;
@@ -301,7 +307,7 @@ class DropFileTest : public SessionTest {
             FileBytes(ExamplesDir() + "/" + (name == storedNames[0] ? exampleName : "users")));
         if (name == storedNames[0]) chmod(full.c_str(), 0444);
       }
-      std::string expected = Text("■ ERROR: "_cp) + UpperCase(dir.path()) + "\\" + missingMessage;
+      std::string expected = MissingFileMessage(dir.path(), missingMessage);
       EXPECT_TRUE(InUnprivilegedChild([&] { return ReadDropFile(reader, dir.path()) == expected; }))
           << "a write-protected file counts as missing";
     }

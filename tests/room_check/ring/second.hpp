@@ -1,0 +1,2 @@
+// The room check's fixture: a header whose source closes a cycle of files.
+#pragma once
