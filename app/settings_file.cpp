@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <string>
 
-#include "app/chat_password.hpp"
 #include "app/prompt_helpers.hpp"
 #include "doorkit/services/record_file_io.hpp"
 
@@ -87,8 +86,11 @@ void DefaultSettings() {
 
 bool AtFirstRunDefaults(const ChatSettings& settings) {
   // The password as the gate compares it: one that only differs in case is still the built-in.
-  return settings.editSecLevel == 0 &&
-         NormalizeCase(StoredPassword(settings)) == NormalizeCase(kDefaultPassword);
+  // The field is read here rather than through the password's own helpers, which use this file.
+  const auto& field = settings.chatPassword;
+  const int length = std::min<int>(field[0], static_cast<int>(field.size()) - 1);
+  const doorkit::Text stored(field.begin() + 1, field.begin() + 1 + length);
+  return settings.editSecLevel == 0 && NormalizeCase(stored) == NormalizeCase(kDefaultPassword);
 }
 
 void ReadSettingsRecord(int recordNumber, ChatSettings& destination) {
