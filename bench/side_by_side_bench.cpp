@@ -25,7 +25,6 @@
 #include <sstream>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "bench/bench_door.hpp"
@@ -513,6 +512,23 @@ long PssKib(pid_t pid) {
   return ProcField(pid, "smaps_rollup", "Pss:");
 }
 
+// Reads what every door sends for a while, as their callers' terminals would: a line left unread
+// fills up, and a door then waits for its caller to take the output.
+void ReadAllFor(std::vector<std::unique_ptr<Run>>& runs, int seconds) {
+  auto end = Clock::now() + std::chrono::seconds(seconds);
+  std::vector<pollfd> fds;
+  for (auto& run : runs) fds.push_back({run->LineFd(), POLLIN, 0});
+  for (;;) {
+    int left = static_cast<int>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count());
+    if (left <= 0) return;
+    if (poll(fds.data(), fds.size(), left) <= 0) continue;
+    for (size_t i = 0; i < fds.size(); ++i) {
+      if (fds[i].revents != 0) runs[i]->Pump(0);
+    }
+  }
+}
+
 double CpuOfAllMs(const std::vector<std::unique_ptr<Run>>& runs) {
   double ms = 0;
   for (const auto& run : runs) ms += bench::ProcessCpuMs(run->Pid());
@@ -566,7 +582,7 @@ int ManyDoors(const Options& options) {
 
   const double idleMs = options.idleSeconds * 1000.0;
   double before = CpuOfAllMs(runs);
-  std::this_thread::sleep_for(std::chrono::seconds(options.idleSeconds));
+  ReadAllFor(runs, options.idleSeconds);
   double titleMs = CpuOfAllMs(runs) - before;
   double goalMs = 5000.0 * options.idleSeconds / 30 * n / 1000;
   std::printf(
@@ -583,9 +599,9 @@ int ManyDoors(const Options& options) {
       return 1;
     }
   }
-  std::this_thread::sleep_for(std::chrono::seconds(1));
+  ReadAllFor(runs, 1);
   before = CpuOfAllMs(runs);
-  std::this_thread::sleep_for(std::chrono::seconds(options.idleSeconds));
+  ReadAllFor(runs, options.idleSeconds);
   double menuMs = CpuOfAllMs(runs) - before;
   std::vector<double> pss;
   for (auto& run : runs) pss.push_back(static_cast<double>(PssKib(run->Pid())));
