@@ -1,7 +1,9 @@
 // The built door beside the floor program, interleaved in one run: every figure, with its ratio.
 // Both run on a pty as their standard input and output and on an inherited socket, without a
-// local screen: start-up, the title screen, its write calls, peak memory and key echo; then the
-// door's CPU for a line chat. Prints each figure for both with the goal. Run by hand; not a test.
+// local screen: start-up (time, and CPU, faults and system calls to the first write), the title
+// screen, its write calls, peak memory, key echo and its CPU; then the door's CPU for a line chat.
+// Prints each figure for both with the goal; --doors=N gives the figures of many doors at once
+// instead. Run by hand; not a test.
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>

@@ -1,6 +1,6 @@
-// A program's start measured from inside the kernel's view: its CPU, minor page faults and system
-// calls from its exec to its first write on the line, with the program stopped there by ptrace (a
-// seccomp filter traps only the writes, so the run between is not slowed by the tracing).
+// The start of a program up to its first write on the line: its CPU, minor page faults and
+// system calls from the exec, read while ptrace holds it there (a seccomp filter stops it only at
+// the exec and the writes, so the start itself runs at full speed).
 #pragma once
 
 #include <fcntl.h>
