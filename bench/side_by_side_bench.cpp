@@ -531,6 +531,29 @@ void ReadAllFor(std::vector<std::unique_ptr<Run>>& runs, int seconds) {
   }
 }
 
+// Reads every line until each has brought text after its from, or the seconds are up: how many
+// have not.
+int ReadAllUntil(std::vector<std::unique_ptr<Run>>& runs, std::string_view text,
+                 const std::vector<size_t>& froms, int seconds) {
+  auto end = Clock::now() + std::chrono::seconds(seconds);
+  std::vector<bool> seen(runs.size(), false);
+  size_t missing = runs.size();
+  std::vector<pollfd> fds;
+  for (auto& run : runs) fds.push_back({run->LineFd(), POLLIN, 0});
+  while (missing > 0 && Clock::now() < end) {
+    if (poll(fds.data(), fds.size(), 100) <= 0) continue;
+    for (size_t i = 0; i < fds.size(); ++i) {
+      if (fds[i].revents == 0) continue;
+      runs[i]->Pump(0);
+      if (!seen[i] && runs[i]->line.find(text, froms[i]) != std::string::npos) {
+        seen[i] = true;
+        --missing;
+      }
+    }
+  }
+  return static_cast<int>(missing);
+}
+
 double CpuOfAllMs(const std::vector<std::unique_ptr<Run>>& runs) {
   double ms = 0;
   for (const auto& run : runs) ms += bench::ProcessCpuMs(run->Pid());
@@ -572,12 +595,11 @@ int ManyDoors(const Options& options) {
       return 1;
     }
   }
-  for (auto& run : runs) {
-    size_t pause = run->WaitFor("PAUSE");
-    if (pause == std::string::npos || run->WaitFor(kPauseEnd, pause) == std::string::npos) {
-      std::printf("a door showed no title screen\n");
-      return 1;
-    }
+  // The title is one write, its pause prompt last.
+  if (int missing = ReadAllUntil(runs, "PAUSE", std::vector<size_t>(runs.size(), 0), 60);
+      missing > 0) {
+    std::printf("%d of %d doors showed no title screen\n", missing, n);
+    return 1;
   }
   double startS = MsBetween(t0, Clock::now()) / 1000;
   std::printf("start: the first spawned to the last title shown        %8.2f s\n", startS);
@@ -593,13 +615,15 @@ int ManyDoors(const Options& options) {
       options.idleSeconds, titleMs / 1000, titleMs * 100 / idleMs, goalMs / 1000,
       titleMs <= goalMs ? "met" : "NOT met");
 
+  // Every caller presses Enter at once, and every line is read until its menu is there.
+  std::vector<size_t> froms;
   for (auto& run : runs) {
-    size_t from = run->line.size();
+    froms.push_back(run->line.size());
     run->CallerTypes("\r");
-    if (run->WaitFor(kMenuField, from) == std::string::npos) {
-      std::printf("a door did not reach its menu\n");
-      return 1;
-    }
+  }
+  if (int missing = ReadAllUntil(runs, kMenuField, froms, 60); missing > 0) {
+    std::printf("%d of %d doors did not reach their menu\n", missing, n);
+    return 1;
   }
   ReadAllFor(runs, 1);
   before = CpuOfAllMs(runs);
