@@ -1,12 +1,15 @@
 // The built door beside the floor program, interleaved in one run: every figure, with its ratio.
 // Both run on a pty as their standard input and output and on an inherited socket, without a
-// local screen: start-up, the title screen, its write calls, peak memory and key echo; then the
-// door's CPU for a line chat. Prints each figure for both with the goal. Run by hand; not a test.
+// local screen: start-up (time, and CPU, faults and system calls to the first write), the title
+// screen, its write calls, peak memory, key echo and its CPU; then the door's CPU for a line chat.
+// Prints each figure for both with the goal; --doors=N gives the figures of many doors at once
+// instead. Run by hand; not a test.
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,6 +22,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -26,6 +30,7 @@
 #include <vector>
 
 #include "bench/bench_door.hpp"
+#include "bench/traced_start.hpp"
 
 extern char** environ;
 
@@ -55,6 +60,8 @@ struct Options {
   int runs = 20;
   int keys = 200;
   bool chat = true;
+  int doors = 0;  // more than 0: only the many-doors figures, for this many doors at once
+  int idleSeconds = 30;
 };
 
 // The door's working directory: configuration, drop file and settings, made once for every run.
@@ -76,21 +83,33 @@ class DoorFiles {
   std::string dir_;
 };
 
+// How a program is started: its arguments and environment, its working directory, and the
+// descriptors it gets (a path opened, or a descriptor of ours given its number).
+struct Launch {
+  struct Fd {
+    int target;
+    std::string path;  // opened when not empty
+    int flags = O_RDWR;
+    int from = -1;  // else this descriptor is given
+  };
+  std::vector<std::string> args, env;
+  std::string dir;
+  std::vector<Fd> fds;
+};
+
 // One started program and the caller's end of its line; a second pty as the sysop's terminal
-// only when asked for.
+// only when asked for. Traced, the program is stopped at its first write on the line and ended
+// there, its start's figures in *traced.
 class Run {
  public:
   Run(const Options& options, Program program, Transport transport, const DoorFiles& files,
-      bool sysopTerminal = false)
+      bool sysopTerminal = false, std::string_view config = "door.cfg",
+      std::optional<bench::TracedFigures>* traced = nullptr, bool countCalls = false)
       : program_(program) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawnattr_t attr;
-    posix_spawnattr_init(&attr);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID);
-    posix_spawn_file_actions_addchdir_np(&actions, files.Dir().c_str());
-    std::vector<std::string> args = {program == Program::kDoor ? options.door : options.floor};
-    if (program == Program::kDoor) args.push_back("door.cfg");
+    Launch launch;
+    launch.dir = files.Dir();
+    launch.args = {program == Program::kDoor ? options.door : options.floor};
+    if (program == Program::kDoor) launch.args.emplace_back(config);
     winsize ws{};
     ws.ws_row = 25;
     ws.ws_col = 80;
@@ -102,48 +121,45 @@ class Run {
       close(slave);
       fcntl(console_, F_SETFD, FD_CLOEXEC);
     }
-    std::string linePath;
+    int lineFd = 1;
     if (transport == Transport::kPty) {
       int slave = -1;
       if (openpty(&line_, &slave, nullptr, nullptr, &ws) != 0) std::exit(1);
-      linePath = ttyname(slave);
+      std::string linePath = ttyname(slave);
       close(slave);
       fcntl(line_, F_SETFD, FD_CLOEXEC);
       // Opened by the new session leader: the line is the program's controlling terminal, as a
       // BBS's pty is, and its hang-up comes as SIGHUP too.
-      posix_spawn_file_actions_addopen(&actions, 0, linePath.c_str(), O_RDWR, 0);
-      posix_spawn_file_actions_adddup2(&actions, 0, 1);
-      if (program == Program::kDoor) args.push_back("--stdio");
+      launch.fds.push_back({0, linePath});
+      launch.fds.push_back({1, "", 0, 0});
+      if (program == Program::kDoor) launch.args.emplace_back("--stdio");
     } else {
       int sv[2];
       if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0) std::exit(1);
       line_ = sv[0];
       if (!consolePath.empty()) {
-        posix_spawn_file_actions_addopen(&actions, 0, consolePath.c_str(), O_RDWR, 0);
-        posix_spawn_file_actions_adddup2(&actions, 0, 1);
+        launch.fds.push_back({0, consolePath});
+        launch.fds.push_back({1, "", 0, 0});
       } else {
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        launch.fds.push_back({0, "/dev/null", O_RDONLY});
+        launch.fds.push_back({1, "/dev/null", O_WRONLY});
       }
-      posix_spawn_file_actions_adddup2(&actions, sv[1], 3);
-      args.push_back("--socket=3");
+      launch.fds.push_back({3, "", 0, sv[1]});
+      launch.args.emplace_back("--socket=3");
       socketEnd_ = sv[1];
+      lineFd = 3;
     }
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    std::string runtime = "XDG_RUNTIME_DIR=" + files.Dir();
-    std::vector<char*> env;
+    launch.fds.push_back({2, "/dev/null", O_WRONLY});
     for (char** e = environ; *e != nullptr; ++e) {
-      if (std::strncmp(*e, "XDG_RUNTIME_DIR=", 16) != 0) env.push_back(*e);
+      if (std::strncmp(*e, "XDG_RUNTIME_DIR=", 16) != 0) launch.env.emplace_back(*e);
     }
-    env.push_back(runtime.data());
-    env.push_back(nullptr);
-    started_ = Clock::now();
-    if (posix_spawn(&pid_, argv[0], &actions, &attr, argv.data(), env.data()) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attr);
+    launch.env.push_back("XDG_RUNTIME_DIR=" + files.Dir());
+    if (traced != nullptr) {
+      *traced = Trace(launch, lineFd, countCalls);
+      ended_ = true;
+    } else {
+      Spawn(launch);
+    }
     if (socketEnd_ >= 0) close(socketEnd_);
   }
   ~Run() {
@@ -209,8 +225,14 @@ class Run {
 
   // The caller hangs up: the program's exit code, or -1 when it did not end within 10 s.
   int HangUp() {
+    CloseLine();
+    return WaitForEnd();
+  }
+  void CloseLine() {
     close(line_);
     line_ = -1;
+  }
+  int WaitForEnd() {
     auto end = Clock::now() + std::chrono::seconds(10);
     while (Clock::now() < end) {
       int status = 0;
@@ -228,6 +250,52 @@ class Run {
   }
 
  private:
+  static std::vector<char*> Pointers(std::vector<std::string>& texts) {
+    std::vector<char*> pointers;
+    for (std::string& t : texts) pointers.push_back(t.data());
+    pointers.push_back(nullptr);
+    return pointers;
+  }
+
+  void Spawn(Launch& launch) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID);
+    posix_spawn_file_actions_addchdir_np(&actions, launch.dir.c_str());
+    for (const Launch::Fd& fd : launch.fds) {
+      if (!fd.path.empty()) {
+        posix_spawn_file_actions_addopen(&actions, fd.target, fd.path.c_str(), fd.flags, 0);
+      } else {
+        posix_spawn_file_actions_adddup2(&actions, fd.from, fd.target);
+      }
+    }
+    std::vector<char*> argv = Pointers(launch.args);
+    std::vector<char*> env = Pointers(launch.env);
+    started_ = Clock::now();
+    if (posix_spawn(&pid_, argv[0], &actions, &attr, argv.data(), env.data()) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attr);
+  }
+
+  static std::optional<bench::TracedFigures> Trace(Launch& launch, int lineFd, bool countCalls) {
+    std::vector<char*> argv = Pointers(launch.args);
+    std::vector<char*> env = Pointers(launch.env);
+    auto prepare = [&launch] {
+      setsid();
+      if (chdir(launch.dir.c_str()) != 0) _exit(126);
+      for (const Launch::Fd& fd : launch.fds) {
+        int from = fd.from;
+        if (!fd.path.empty()) from = open(fd.path.c_str(), fd.flags);
+        if (from < 0 || (from != fd.target && dup2(from, fd.target) < 0)) _exit(126);
+        if (from == fd.target) fcntl(from, F_SETFD, 0);
+        if (!fd.path.empty() && from != fd.target) close(from);
+      }
+    };
+    return bench::TraceToFirstWrite(prepare, argv.data(), env.data(), lineFd, countCalls);
+  }
+
   Program program_;
   pid_t pid_ = -1;
   bool ended_ = false;
@@ -247,9 +315,20 @@ long ProcField(pid_t pid, const char* file, std::string_view field) {
   return -1;
 }
 
+// Minor page faults of the whole process so far, or -1.
+long MinorFaults(pid_t pid) {
+  double ns = 0;
+  long faults = -1;
+  bench::ThreadCounters(pid, &ns, &faults);
+  return faults;
+}
+
 struct Figures {
-  std::vector<double> firstByteMs, titleMs, writes, hwmKib, echoMs;
+  std::vector<double> firstByteMs, titleMs, writes, hwmKib, faults, echoMs;
+  std::vector<double> execCpuUs, execFaults;  // traced: from the exec to the first write
+  int systemCalls = -1;                       // the same span, counted once
   double reasonHwmKib = -1;
+  double keyCpuUs = -1;  // CPU per echoed key, idle taken off
   int hangUps = 0, cleanEnds = 0;
 };
 
@@ -270,8 +349,27 @@ void StartOnce(const Options& options, Program program, Transport transport, con
   f.titleMs.push_back(MsBetween(run.SpawnedAt(), done));
   f.writes.push_back(static_cast<double>(ProcField(run.Pid(), "io", "syscw:")));
   f.hwmKib.push_back(static_cast<double>(ProcField(run.Pid(), "status", "VmHWM:")));
+  f.faults.push_back(static_cast<double>(MinorFaults(run.Pid())));
   ++f.hangUps;
   if (run.HangUp() == 0) ++f.cleanEnds;
+}
+
+// The start again, stopped at its first write: CPU and faults from the exec, or the system calls.
+void TracedOnce(const Options& options, Program program, Transport transport,
+                const DoorFiles& files, Figures& f, bool countCalls) {
+  std::optional<bench::TracedFigures> traced;
+  Run run(options, program, transport, files, false, "door.cfg", &traced, countCalls);
+  if (!traced) {
+    std::fprintf(stderr, "%s on %s: no first write under the tracer\n", Name(program),
+                 Name(transport));
+    return;
+  }
+  if (countCalls) {
+    f.systemCalls = traced->systemCalls;
+    return;
+  }
+  f.execCpuUs.push_back(traced->cpuUs);
+  f.execFaults.push_back(static_cast<double>(traced->minorFaults));
 }
 
 // To a prompt that echoes what the caller types: the floor's at once, the door's page reason.
@@ -310,6 +408,14 @@ void EchoBoth(const Options& options, Transport transport, const DoorFiles& file
     std::fprintf(stderr, "echo on %s: no prompt\n", Name(transport));
     return;
   }
+  // What each uses idle at its prompt, over a second, is taken off its CPU for the keys.
+  double idleBefore[2] = {bench::ProcessCpuMs(floorRun.Pid()), bench::ProcessCpuMs(doorRun.Pid())};
+  auto idleStart = Clock::now();
+  floorRun.Drain(500);
+  doorRun.Drain(500);
+  double idleMs = MsBetween(idleStart, Clock::now());
+  double cpuBefore[2] = {bench::ProcessCpuMs(floorRun.Pid()), bench::ProcessCpuMs(doorRun.Pid())};
+  auto keysStart = Clock::now();
   for (int i = 0; i < options.keys; ++i) {
     bool letter = i % 2 == 0;
     Run* order[2] = {&floorRun, &doorRun};
@@ -323,6 +429,14 @@ void EchoBoth(const Options& options, Transport transport, const DoorFiles& file
       (run == &floorRun ? floor : door).echoMs.push_back(ms);
       run->Drain(1);
     }
+  }
+  double keysMs = MsBetween(keysStart, Clock::now());
+  Figures* both[2] = {&floor, &door};
+  Run* runs[2] = {&floorRun, &doorRun};
+  for (int p = 0; p < 2; ++p) {
+    double idleRate = (cpuBefore[p] - idleBefore[p]) / idleMs;
+    double used = bench::ProcessCpuMs(runs[p]->Pid()) - cpuBefore[p] - idleRate * keysMs;
+    both[p]->keyCpuUs = used * 1000 / options.keys;
   }
   floor.reasonHwmKib = static_cast<double>(ProcField(floorRun.Pid(), "status", "VmHWM:"));
   door.reasonHwmKib = static_cast<double>(ProcField(doorRun.Pid(), "status", "VmHWM:"));
@@ -390,7 +504,148 @@ void ChatCpu(const Options& options) {
 void Row(const char* figure, const char* transport, double floor, double door, const char* unit,
          const std::string& goal, bool met) {
   std::printf("%-44s %-7s %9.3f %9.3f %-3s %7.2fx   %-28s %s\n", figure, transport, floor, door,
-              unit, floor > 0 ? door / floor : 0.0, goal.c_str(), met ? "met" : "NOT met");
+              unit, floor > 0 ? door / floor : 0.0, goal.c_str(),
+              goal.empty() ? ""
+              : met        ? "met"
+                           : "NOT met");
+}
+
+long PssKib(pid_t pid) {
+  return ProcField(pid, "smaps_rollup", "Pss:");
+}
+
+// Reads what every door sends for a while, as their callers' terminals would: a line left unread
+// fills up, and a door then waits for its caller to take the output.
+void ReadAllFor(std::vector<std::unique_ptr<Run>>& runs, int seconds) {
+  auto end = Clock::now() + std::chrono::seconds(seconds);
+  std::vector<pollfd> fds;
+  for (auto& run : runs) fds.push_back({run->LineFd(), POLLIN, 0});
+  for (;;) {
+    int left = static_cast<int>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count());
+    if (left <= 0) return;
+    if (poll(fds.data(), fds.size(), left) <= 0) continue;
+    for (size_t i = 0; i < fds.size(); ++i) {
+      if (fds[i].revents != 0) runs[i]->Pump(0);
+    }
+  }
+}
+
+// Reads every line until each has brought text after its from, or the seconds are up: how many
+// have not.
+int ReadAllUntil(std::vector<std::unique_ptr<Run>>& runs, std::string_view text,
+                 const std::vector<size_t>& froms, int seconds) {
+  auto end = Clock::now() + std::chrono::seconds(seconds);
+  std::vector<bool> seen(runs.size(), false);
+  size_t missing = runs.size();
+  std::vector<pollfd> fds;
+  for (auto& run : runs) fds.push_back({run->LineFd(), POLLIN, 0});
+  while (missing > 0 && Clock::now() < end) {
+    if (poll(fds.data(), fds.size(), 100) <= 0) continue;
+    for (size_t i = 0; i < fds.size(); ++i) {
+      if (fds[i].revents == 0) continue;
+      runs[i]->Pump(0);
+      if (!seen[i] && runs[i]->line.find(text, froms[i]) != std::string::npos) {
+        seen[i] = true;
+        --missing;
+      }
+    }
+  }
+  return static_cast<int>(missing);
+}
+
+double CpuOfAllMs(const std::vector<std::unique_ptr<Run>>& runs) {
+  double ms = 0;
+  for (const auto& run : runs) ms += bench::ProcessCpuMs(run->Pid());
+  return ms;
+}
+
+// Many doors at once on sockets, each its own node: how long until every one shows its title,
+// the CPU of all idle at the title's animated pause and at the menu, their memory, and how they
+// all end when every caller hangs up at once.
+int ManyDoors(const Options& options) {
+  rlimit files{};
+  getrlimit(RLIMIT_NOFILE, &files);
+  files.rlim_cur = files.rlim_max;
+  setrlimit(RLIMIT_NOFILE, &files);
+  DoorFiles dir(true);
+  const int n = options.doors;
+  std::istringstream example(bench::ReadWholeFile(dir.Dir() + "/DOOR.SYS"));
+  std::vector<std::string> dropLines;
+  for (std::string text; std::getline(example, text);) dropLines.push_back(text);
+  for (int node = 1; node <= n; ++node) {
+    std::string drop = dir.Dir() + "/node" + std::to_string(node);
+    std::filesystem::create_directory(drop);
+    std::ofstream out(drop + "/DOOR.SYS");
+    for (size_t i = 0; i < dropLines.size(); ++i)
+      out << (i == 3 ? std::to_string(node) + "\r" : dropLines[i]) << "\n";
+    std::ofstream(dir.Dir() + "/door" + std::to_string(node) + ".cfg")
+        << "GAP\r\n"
+        << drop << "\r\nBench BBS\r\nBench Sysop\r\n0\r\n";
+  }
+  std::printf("door: %s\n%d doors at once on sockets, each its own node\n\n", options.door.c_str(),
+              n);
+  std::vector<std::unique_ptr<Run>> runs;
+  auto t0 = Clock::now();
+  for (int node = 1; node <= n; ++node) {
+    runs.push_back(std::make_unique<Run>(options, Program::kDoor, Transport::kSocket, dir, false,
+                                         "door" + std::to_string(node) + ".cfg"));
+    if (!runs.back()->Started()) {
+      std::printf("door %d did not start\n", node);
+      return 1;
+    }
+  }
+  // The title is one write, its pause prompt last.
+  if (int missing = ReadAllUntil(runs, "PAUSE", std::vector<size_t>(runs.size(), 0), 60);
+      missing > 0) {
+    std::printf("%d of %d doors showed no title screen\n", missing, n);
+    return 1;
+  }
+  double startS = MsBetween(t0, Clock::now()) / 1000;
+  std::printf("start: the first spawned to the last title shown        %8.2f s\n", startS);
+
+  const double idleMs = options.idleSeconds * 1000.0;
+  double before = CpuOfAllMs(runs);
+  ReadAllFor(runs, options.idleSeconds);
+  double titleMs = CpuOfAllMs(runs) - before;
+  double goalMs = 5000.0 * options.idleSeconds / 30 * n / 1000;
+  std::printf(
+      "CPU of all idle %d s at the title's animated PAUSE      %8.3f s (%.1f %% of a core); "
+      "goal at most %.2f s: %s\n",
+      options.idleSeconds, titleMs / 1000, titleMs * 100 / idleMs, goalMs / 1000,
+      titleMs <= goalMs ? "met" : "NOT met");
+
+  // Every caller presses Enter at once, and every line is read until its menu is there.
+  std::vector<size_t> froms;
+  for (auto& run : runs) {
+    froms.push_back(run->line.size());
+    run->CallerTypes("\r");
+  }
+  if (int missing = ReadAllUntil(runs, kMenuField, froms, 60); missing > 0) {
+    std::printf("%d of %d doors did not reach their menu\n", missing, n);
+    return 1;
+  }
+  ReadAllFor(runs, 1);
+  before = CpuOfAllMs(runs);
+  ReadAllFor(runs, options.idleSeconds);
+  double menuMs = CpuOfAllMs(runs) - before;
+  std::vector<double> pss;
+  for (auto& run : runs) pss.push_back(static_cast<double>(PssKib(run->Pid())));
+  std::printf("CPU of all idle %d s at the menu                        %8.3f ms\n",
+              options.idleSeconds, menuMs);
+  std::printf("PSS of each at the menu, median                        %8.0f kB\n",
+              Percentile(pss, 0.5));
+
+  t0 = Clock::now();
+  for (auto& run : runs) run->CloseLine();
+  int clean = 0;
+  for (auto& run : runs) clean += run->WaitForEnd() == 0 ? 1 : 0;
+  double endMs = MsBetween(t0, Clock::now());
+  std::printf(
+      "hang-up of all: %d of %d ended with exit code 0, the last %.1f ms after the "
+      "first line closed; goal all within 100 ms: %s\n",
+      clean, n, endMs, clean == n && endMs <= 100 ? "met" : "NOT met");
+  return 0;
 }
 
 Options ParseOptions(int argc, char** argv) {
@@ -407,10 +662,14 @@ Options ParseOptions(int argc, char** argv) {
       o.keys = std::max(2, std::atoi(argv[i] + 7));
     } else if (a == "--no-chat") {
       o.chat = false;
+    } else if (a.rfind("--doors=", 0) == 0) {
+      o.doors = std::max(1, std::atoi(argv[i] + 8));
+    } else if (a.rfind("--idle-seconds=", 0) == 0) {
+      o.idleSeconds = std::max(1, std::atoi(argv[i] + 15));
     } else {
       std::fprintf(stderr,
                    "usage: side_by_side_bench [--door=PATH] [--floor=PATH] [--runs=N] [--keys=N] "
-                   "[--no-chat]\n");
+                   "[--no-chat] [--doors=N [--idle-seconds=S]]\n");
       std::exit(2);
     }
   }
@@ -422,6 +681,7 @@ Options ParseOptions(int argc, char** argv) {
 int main(int argc, char** argv) {
   Options options = ParseOptions(argc, argv);
   signal(SIGPIPE, SIG_IGN);
+  if (options.doors > 0) return ManyDoors(options);
   DoorFiles files(true);
   std::printf("door:  %s\nfloor: %s\n%d interleaved runs each, %d keys echoed each\n\n",
               options.door.c_str(), options.floor.c_str(), options.runs, options.keys);
@@ -432,8 +692,12 @@ int main(int argc, char** argv) {
     for (Transport t : transports) {
       Program order[2] = {Program::kFloor, Program::kDoor};
       if (i % 2 == 1) std::swap(order[0], order[1]);
-      for (Program p : order)
-        StartOnce(options, p, t, files, figures[static_cast<int>(t)][static_cast<int>(p)]);
+      for (Program p : order) {
+        Figures& f = figures[static_cast<int>(t)][static_cast<int>(p)];
+        StartOnce(options, p, t, files, f);
+        TracedOnce(options, p, t, files, f, false);
+        if (i == 0) TracedOnce(options, p, t, files, f, true);
+      }
     }
   }
   for (Transport t : transports)
@@ -446,21 +710,33 @@ int main(int argc, char** argv) {
     const Figures& d = figures[static_cast<int>(t)][1];
     const char* tn = Name(t);
     double a = Percentile(fl.firstByteMs, 0.5), b = Percentile(d.firstByteMs, 0.5);
-    Row("spawn to first byte", tn, a, b, "ms", "at most floor + 0.5 ms", b <= a + 0.5);
+    Row("spawn to first byte", tn, a, b, "ms", "at most floor + 0.2 ms", b <= a + 0.2);
     a = Percentile(fl.titleMs, 0.5), b = Percentile(d.titleMs, 0.5);
     Row("spawn to full title screen (PAUSE prompt)", tn, a, b, "ms", "at most floor + 3 ms",
         b <= a + 3);
+    a = Percentile(fl.execCpuUs, 0.5), b = Percentile(d.execCpuUs, 0.5);
+    Row("CPU from exec to the first write", tn, a, b, "us", "at most 1.15x the floor",
+        b <= a * 1.15);
+    a = Percentile(fl.execFaults, 0.5), b = Percentile(d.execFaults, 0.5);
+    Row("minor faults from exec to the first write", tn, a, b, "", "", true);
+    a = fl.systemCalls, b = d.systemCalls;
+    Row("system calls from exec to the first write", tn, a, b, "", "", true);
     a = Percentile(fl.writes, 0.5), b = Percentile(d.writes, 0.5);
     Row("write calls, spawn to the title's prompt", tn, a, b, "", "at most 3", b <= 3);
+    a = Percentile(fl.faults, 0.5), b = Percentile(d.faults, 0.5);
+    Row("minor faults, spawn to the title's prompt", tn, a, b, "", "", true);
     // In MB of a million bytes, the stricter reading of the goal.
     a = Percentile(fl.hwmKib, 0.5) * kKib, b = Percentile(d.hwmKib, 0.5) * kKib;
-    Row("peak memory (VmHWM) at the title's prompt", tn, a, b, "MB", "at most 1.9 MB", b <= 1.9);
+    Row("peak memory (VmHWM) at the title's prompt", tn, a, b, "MB", "at most 1.45 MB", b <= 1.45);
     a = fl.reasonHwmKib * kKib, b = d.reasonHwmKib * kKib;
     Row("peak memory (VmHWM) after the echo keys", tn, a, b, "MB", "at most 1.9 MB", b <= 1.9);
+    a = fl.keyCpuUs, b = d.keyCpuUs;
+    Row("CPU per echoed key, idle taken off", tn, a, b, "us", "at most 1.15x the floor",
+        b <= a * 1.15);
     a = Percentile(fl.echoMs, 0.5), b = Percentile(d.echoMs, 0.5);
-    Row("caller key to echo, median", tn, a, b, "ms", "at most 1.2x the floor", b <= a * 1.2);
+    Row("caller key to echo, median", tn, a, b, "ms", "at most 1.1x the floor", b <= a * 1.1);
     a = Percentile(fl.echoMs, 0.9), b = Percentile(d.echoMs, 0.9);
-    Row("caller key to echo, p90", tn, a, b, "ms", "at most 1.5x the floor", b <= a * 1.5);
+    Row("caller key to echo, p90", tn, a, b, "ms", "at most 1.2x the floor", b <= a * 1.2);
   }
   std::printf("\nhang-ups that ended with exit code 0:");
   for (Transport t : transports) {

@@ -11,11 +11,19 @@ namespace doorkit {
 
 namespace {
 
-bool gPaging = false;
-std::string gPageReason;  // UTF-8
-int64_t gPageStartMs = 0;
-std::string gNotifyProgram;
-std::string gWebUrl;
+// Made at its first use: the program starts without a constructor of its own to run.
+struct OfferState {
+  bool paging = false;
+  std::string pageReason;  // UTF-8
+  int64_t pageStartMs = 0;
+  std::string notifyProgram;
+  std::string webUrl;
+};
+
+OfferState& State() {
+  static OfferState state;
+  return state;
+}
 
 // Tabs and line ends would break the description's fields and its line.
 std::string OneField(std::string text) {
@@ -33,9 +41,10 @@ ConsoleOfferHooks& StartupConsoleOffer() {
 }
 
 void OfferLocalConsole(const CommandLine& commandLine) {
-  gNotifyProgram = commandLine.notifyProgram;
-  gWebUrl = commandLine.webUrl;
-  gPaging = false;
+  OfferState& state = State();
+  state.notifyProgram = commandLine.notifyProgram;
+  state.webUrl = commandLine.webUrl;
+  state.paging = false;
   ConsoleOfferHooks& hooks = StartupConsoleOffer();
   if (hooks.offer) hooks.offer(Session().nodeNumber, DescribeNode);
 }
@@ -51,8 +60,9 @@ std::vector<std::pair<std::string, std::string>> PageVariables(const Text& reaso
       {"PARLEYBOX_NODE", std::to_string(Session().nodeNumber)},
       {"PARLEYBOX_CALLER", Cp437ToUtf8(Session().userName)},
       {"PARLEYBOX_REASON", Cp437ToUtf8(reason)}};
-  if (!gWebUrl.empty()) {
-    variables.emplace_back("PARLEYBOX_URL", WebConsoleNodeUrl(gWebUrl, Session().nodeNumber));
+  if (!State().webUrl.empty()) {
+    variables.emplace_back("PARLEYBOX_URL",
+                           WebConsoleNodeUrl(State().webUrl, Session().nodeNumber));
   }
   return variables;
 }
@@ -63,17 +73,18 @@ bool ConsoleAttached() {
 }
 
 void AnnouncePage(const Text& reason) {
-  gPaging = true;
-  gPageReason = OneField(Cp437ToUtf8(reason));
-  gPageStartMs = SessionClockMs();
+  OfferState& state = State();
+  state.paging = true;
+  state.pageReason = OneField(Cp437ToUtf8(reason));
+  state.pageStartMs = SessionClockMs();
   ConsoleOfferHooks& hooks = StartupConsoleOffer();
   if (hooks.ring) hooks.ring();
-  if (gNotifyProgram.empty() || !hooks.startProgram) {
+  if (state.notifyProgram.empty() || !hooks.startProgram) {
     LogPage(reason, "off");
     return;
   }
   std::string error;
-  if (!hooks.startProgram(gNotifyProgram, PageVariables(reason), &error)) {
+  if (!hooks.startProgram(state.notifyProgram, PageVariables(reason), &error)) {
     LogPage(reason, "not started: " + error);
     // The page goes on without it; the sysop learns why wherever the door's messages go.
     platform::Diagnostic("--notify: " + error);
@@ -83,21 +94,23 @@ void AnnouncePage(const Text& reason) {
 }
 
 void PageEnded() {
-  gPaging = false;
-  gPageReason.clear();
+  State().paging = false;
+  State().pageReason.clear();
   LogPageEnded();
 }
 
 bool PageInProgress() {
-  return gPaging;
+  return State().paging;
 }
 
 std::string DescribeNode() {
-  const char* state = ChatActive() ? "chatting" : gPaging ? "paging" : "idle";
+  const OfferState& offer = State();
+  const char* state = ChatActive() ? "chatting" : offer.paging ? "paging" : "idle";
   std::string line = OneField(Cp437ToUtf8(Session().userName)) + "\t" +
                      std::to_string(MinutesUsed()) + "\t" + state;
-  if (!ChatActive() && gPaging) {
-    line += "\t" + gPageReason + "\t" + std::to_string((SessionClockMs() - gPageStartMs) / 1000);
+  if (!ChatActive() && offer.paging) {
+    line += "\t" + offer.pageReason + "\t" +
+            std::to_string((SessionClockMs() - offer.pageStartMs) / 1000);
   }
   return line;
 }

@@ -71,7 +71,8 @@ void DoorKitStartup(const CommandLine& commandLine) {
 
   OpenCallerLine(commandLine, LocalLogonRequested(params));
   PortConfigure(s.lockedPortRate != 0 ? s.lockedPortRate : s.baudRate, 8, 0, 1);
-  LogCallStart(LineForLog(commandLine, LocalLogonRequested(params)),
+  // The line is described for the log alone: without one, the start does not pay for it.
+  LogCallStart(DoorLogOpen() ? LineForLog(commandLine, LocalLogonRequested(params)) : "",
                s.lockedPortRate != 0 ? s.lockedPortRate : s.baudRate);
 
   // The session clock counts from here.

@@ -78,16 +78,17 @@ struct ConsoleShare::Client {
   int64_t stalledSinceMs = -1;
 };
 
-std::unique_ptr<ConsoleShare> ConsoleShare::Open(const std::string& directory, int node,
-                                                 LinuxClock* clock, std::string* error) {
+// Makes the directory private and listens on the node's socket there: the socket, and its
+// identity for the removal at the end; or false with the reason in *error.
+bool ConsoleShare::Listen(const std::string& directory, std::string* error) {
   auto fail = [&](const std::string& why) {
     if (error != nullptr) *error = why;
-    return nullptr;
+    return false;
   };
   if (std::string why = CheckPrivateDirectory(directory, getuid(), true); !why.empty()) {
     return fail(why);
   }
-  std::string path = NodeSocketPath(directory, node);
+  const std::string& path = path_;
   sockaddr_un address{};
   if (!FillAddress(path, address)) return fail(path + ": the name is too long for a socket");
   int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
@@ -114,7 +115,7 @@ std::unique_ptr<ConsoleShare> ConsoleShare::Open(const std::string& directory, i
     }
     if (SomeoneListens(address)) {
       close(fd);
-      return fail(path + ": another running door offers node " + std::to_string(node));
+      return fail(path + ": another running door offers node " + std::to_string(node_));
     }
     // Left by a door that ended without removing it: nobody answers there any more.
     if (unlink(path.c_str()) != 0 || !bindSocket()) {
@@ -130,24 +131,42 @@ std::unique_ptr<ConsoleShare> ConsoleShare::Open(const std::string& directory, i
     close(fd);
     return fail(why);
   }
-  return std::unique_ptr<ConsoleShare>(
-      new ConsoleShare(fd, std::move(path), node, clock, st.st_dev, st.st_ino));
+  listenFd_ = fd;
+  dev_ = st.st_dev;
+  ino_ = st.st_ino;
+  Watch(listenFd_, true);
+  return true;
 }
 
-ConsoleShare::ConsoleShare(int listenFd, std::string path, int node, LinuxClock* clock, dev_t dev,
-                           ino_t ino)
-    : listenFd_(listenFd),
-      path_(std::move(path)),
+std::unique_ptr<ConsoleShare> ConsoleShare::Open(const std::string& directory, int node,
+                                                 LinuxClock* clock, std::string* error) {
+  std::unique_ptr<ConsoleShare> share(new ConsoleShare(directory, node, clock));
+  if (clock != nullptr) return share;
+  share->pendingDirectory_.reset();
+  if (!share->Listen(directory, error)) return nullptr;
+  return share;
+}
+
+void ConsoleShare::ListenOnce() {
+  if (!pendingDirectory_) return;
+  std::string directory = std::move(*pendingDirectory_);
+  pendingDirectory_.reset();
+  std::string error;
+  if (!Listen(directory, &error)) {
+    Diagnostic("the local console is not offered for attaching: " + error);
+  }
+}
+
+ConsoleShare::ConsoleShare(const std::string& directory, int node, LinuxClock* clock)
+    : pendingDirectory_(directory),
+      path_(NodeSocketPath(directory, node)),
       node_(node),
       clock_(clock),
-      dev_(dev),
-      ino_(ino),
-      uid_(getuid()) {
-  Watch(listenFd_, true);
-}
+      uid_(getuid()) {}
 
 ConsoleShare::~ConsoleShare() {
   while (!clients_.empty()) Drop(clients_.size() - 1);
+  if (listenFd_ < 0) return;
   Watch(listenFd_, false);
   close(listenFd_);
   // A later door may have taken the node over after deciding this one was gone.
@@ -288,6 +307,7 @@ bool ConsoleShare::Read(Client& c) {
 }
 
 bool ConsoleShare::Service() {
+  if (listenFd_ < 0) return false;
   // Nothing to look at when the wait that just ended found nothing here.
   bool allWatched =
       std::all_of(clients_.begin(), clients_.end(), [](const auto& c) { return c->watched; });
@@ -369,6 +389,8 @@ void ConsoleShare::InvalidateFrames() {
 }
 
 void SharedDisplay::Flush(Console& console) {
+  // The door's first look at its screen comes after the caller's first screen has gone out.
+  share_.ListenOnce();
   int bells = console.TakeBells();
   // Keys read here would otherwise wait in the queue through the poll that follows.
   if (share_.Service()) NotifyInput();

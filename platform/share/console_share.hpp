@@ -10,6 +10,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,8 +28,11 @@ class ConsoleShare {
  public:
   // Listens on the node's socket in the directory (made private first, created when missing). A
   // socket left by a door that crashed is replaced; one that a running door answers on is not.
-  // The clock, when given, watches the socket and the connections, so a wait wakes for them.
   // Nothing, with the reason in *error, when the console cannot be offered.
+  // The clock, when given, watches the socket and the connections, so a wait wakes for them; a
+  // door's share (one with a clock) listens at its display's first flush instead, after the
+  // caller's first screen has gone out, so the directory and the socket cost the start nothing,
+  // and a failure there is reported as a diagnostic.
   static std::unique_ptr<ConsoleShare> Open(const std::string& directory, int node,
                                             LinuxClock* clock, std::string* error);
   // Closes every connection and removes the socket, if it is still the one this door made.
@@ -51,6 +55,8 @@ class ConsoleShare {
   // broke the protocol, looking first (one poll) where there is anything. Never blocks; true
   // when it queued new keys.
   bool Service();
+  // Listens now when that was left for later (a door's share); does nothing after the first call.
+  void ListenOnce();
   // Paints the console for every attached console and sends what it takes without waiting.
   void SendFrames(const Console& console, int bells);
   void InvalidateFrames();
@@ -61,7 +67,8 @@ class ConsoleShare {
  private:
   struct Client;
 
-  ConsoleShare(int listenFd, std::string path, int node, LinuxClock* clock, dev_t dev, ino_t ino);
+  ConsoleShare(const std::string& directory, int node, LinuxClock* clock);
+  bool Listen(const std::string& directory, std::string* error);
   void Accept();
   // False when the client is to be dropped.
   bool Read(Client& client);
@@ -71,12 +78,13 @@ class ConsoleShare {
   void Drop(std::size_t index);
   void Report(const std::string& text) const;
 
-  int listenFd_;
+  std::optional<std::string> pendingDirectory_;  // until it listens
+  int listenFd_ = -1;
   std::string path_;
   int node_;
   LinuxClock* clock_;
-  dev_t dev_;
-  ino_t ino_;
+  dev_t dev_ = 0;
+  ino_t ino_ = 0;
   uid_t uid_;
   std::vector<std::unique_ptr<Client>> clients_;
   std::deque<uint8_t> keys_;

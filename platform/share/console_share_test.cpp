@@ -12,10 +12,12 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/host/linux_clock.hpp"
 #include "platform/screen/console.hpp"
 #include "platform/share/runtime_directory.hpp"
+#include "platform/system/diagnostics.hpp"
 #include "test_support/fake_platform.hpp"
 #include "test_support/in_child.hpp"
 #include "test_support/temp_directory.hpp"
@@ -87,6 +89,42 @@ TEST_F(ShareTest, SocketIsPrivateAndGoesWithTheShare) {
     EXPECT_EQ(st.st_mode & 0777, 0700u);
   }
   EXPECT_NE(access(path.c_str(), F_OK), 0);
+}
+
+// A door's share (one with a clock) costs its start nothing: the socket is made at the first
+// flush of its display, after the caller's first screen, and a node taken by another door is then
+// reported as a diagnostic instead of an error of Open.
+TEST_F(ShareTest, ADoorsShareListensFromItsFirstFlush) {
+  LinuxClock clock(nullptr, nullptr);
+  std::string path = NodeSocketPath(dir, 5);
+  std::string error;
+  auto share = ConsoleShare::Open(dir, 5, &clock, &error);
+  ASSERT_TRUE(share) << error;
+  EXPECT_EQ(share->Path(), path);
+  EXPECT_NE(access(dir.c_str(), F_OK), 0) << "nothing is made before the first flush";
+  SharedDisplay display(headless, *share);
+  console.Write("Hello, sysop");
+  display.Flush(console);
+  int fd = Connect(path);
+  ASSERT_GE(fd, 0);
+  Send(fd, "A\x50\x19");
+  display.Flush(console);
+  EXPECT_NE(Received(fd).find("Hello, sysop"), std::string::npos);
+  close(fd);
+
+  std::vector<std::string> reported;
+  int sink = AddDiagnosticSink([&](std::string_view m) { reported.emplace_back(m); });
+  auto second = ConsoleShare::Open(dir, 5, &clock, &error);
+  ASSERT_TRUE(second);
+  SharedDisplay secondDisplay(headless, *second);
+  secondDisplay.Flush(console);
+  secondDisplay.Flush(console);
+  RemoveDiagnosticSink(sink);
+  ASSERT_EQ(reported.size(), 1u);
+  EXPECT_NE(reported[0].find("not offered for attaching"), std::string::npos) << reported[0];
+  EXPECT_NE(reported[0].find("another running door offers node 5"), std::string::npos);
+  second.reset();
+  EXPECT_EQ(access(path.c_str(), F_OK), 0) << "the first door's socket stays";
 }
 
 TEST_F(ShareTest, StaleSocketIsReplacedButARunningNodeIsNotTaken) {

@@ -74,9 +74,12 @@ std::string RuntimeDirectoryPath(std::string_view xdgRuntimeDir, std::string_vie
 std::string RuntimeDirectoryPath(std::string_view chosen) {
   if (!chosen.empty()) return WithoutTrailingSlashes(chosen);
   const char* xdg = getenv("XDG_RUNTIME_DIR");
+  // The places further down are looked at only when they can matter: a start asks nothing of
+  // the file system when XDG_RUNTIME_DIR is set.
+  if (xdg != nullptr && Absolute(xdg)) return RuntimeDirectoryPath(xdg, "", "");
   const std::string runUser = "/run/user/" + std::to_string(getuid());
-  return RuntimeDirectoryPath(xdg != nullptr ? xdg : "", IsDirectory(runUser) ? runUser : "",
-                              HomeDirectory());
+  if (IsDirectory(runUser)) return RuntimeDirectoryPath("", runUser, "");
+  return RuntimeDirectoryPath("", "", HomeDirectory());
 }
 
 // The path may hold anything a command line or the environment gave: messages show it escaped.
