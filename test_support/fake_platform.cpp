@@ -12,6 +12,7 @@ platform::Services FakePlatform::Services() {
   s.console = &console;
   s.keyboard = this;
   s.clock = this;
+  s.loop = this;
   s.speaker = &speaker;
   s.system = this;
   s.display = &display;
@@ -67,6 +68,10 @@ void FakePlatform::WaitForInput(std::optional<int64_t> deadlineMs) {
   FlushLine();
   if (platform::LineWaiter* line = GetLineWaiter()) {
     auto watch = line->WatchNow();
+    if (watch.ready) {
+      RunDueEvents();
+      return;
+    }
     if (watch.deadlineMs && (!deadlineMs || *watch.deadlineMs < *deadlineMs)) {
       deadlineMs = watch.deadlineMs;
     }
@@ -90,6 +95,10 @@ void FakePlatform::WaitForLine(int64_t deadlineMs) {
   FlushLine();
   if (platform::LineWaiter* line = GetLineWaiter()) {
     auto watch = line->WatchNow();
+    if (watch.ready) {
+      RunDueEvents();
+      return;
+    }
     if (watch.deadlineMs && *watch.deadlineMs < deadlineMs) deadlineMs = *watch.deadlineMs;
   }
   RunDueEvents();
@@ -142,6 +151,12 @@ bool FakePlatform::RunProgram(const std::string& path) {
 bool FakePlatform::ChangeDirectory(const std::string& path) {
   if (std::find(directories.begin(), directories.end(), path) == directories.end()) return false;
   cwd = path;
+  return true;
+}
+
+bool FakePlatform::RunChild(const std::string& path, const std::function<void()>& eachTurn) {
+  if (!RunProgram(path)) return false;
+  if (eachTurn) eachTurn();
   return true;
 }
 

@@ -13,7 +13,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/host/linux_clock.hpp"
+#include "platform/host/event_loop.hpp"
 #include "platform/screen/console_fit.hpp"
 #include "platform/share/console_note.hpp"
 #include "platform/share/console_share_protocol.hpp"
@@ -79,7 +79,7 @@ struct ConsoleShare::Client {
 };
 
 std::unique_ptr<ConsoleShare> ConsoleShare::Open(const std::string& directory, int node,
-                                                 LinuxClock* clock, std::string* error) {
+                                                 LinuxEventLoop* loop, std::string* error) {
   auto fail = [&](const std::string& why) {
     if (error != nullptr) *error = why;
     return nullptr;
@@ -131,15 +131,15 @@ std::unique_ptr<ConsoleShare> ConsoleShare::Open(const std::string& directory, i
     return fail(why);
   }
   return std::unique_ptr<ConsoleShare>(
-      new ConsoleShare(fd, std::move(path), node, clock, st.st_dev, st.st_ino));
+      new ConsoleShare(fd, std::move(path), node, loop, st.st_dev, st.st_ino));
 }
 
-ConsoleShare::ConsoleShare(int listenFd, std::string path, int node, LinuxClock* clock, dev_t dev,
-                           ino_t ino)
+ConsoleShare::ConsoleShare(int listenFd, std::string path, int node, LinuxEventLoop* loop,
+                           dev_t dev, ino_t ino)
     : listenFd_(listenFd),
       path_(std::move(path)),
       node_(node),
-      clock_(clock),
+      loop_(loop),
       dev_(dev),
       ino_(ino),
       uid_(getuid()) {
@@ -177,11 +177,11 @@ void ConsoleShare::Report(const std::string& text) const {
 }
 
 void ConsoleShare::Watch(int fd, bool watch) {
-  if (clock_ == nullptr) return;
+  if (loop_ == nullptr) return;
   if (watch) {
-    clock_->WatchFd(fd);
+    loop_->WatchFd(fd);
   } else {
-    clock_->UnwatchFd(fd);
+    loop_->UnwatchFd(fd);
   }
 }
 
@@ -291,7 +291,7 @@ bool ConsoleShare::Service() {
   // Nothing to look at when the wait that just ended found nothing here.
   bool allWatched =
       std::all_of(clients_.begin(), clients_.end(), [](const auto& c) { return c->watched; });
-  if (clock_ != nullptr && clock_->WatchedQuiet() && allWatched) return false;
+  if (loop_ != nullptr && loop_->WatchedQuiet() && allWatched) return false;
   // One look at the socket and the connections: accept and read only where the kernel reports
   // something (a console whose keys do not fit is looked at again once they do).
   looks_.clear();

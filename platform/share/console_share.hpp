@@ -21,16 +21,16 @@
 namespace platform {
 
 class Console;
-class LinuxClock;
+class LinuxEventLoop;
 
 class ConsoleShare {
  public:
   // Listens on the node's socket in the directory (made private first, created when missing). A
   // socket left by a door that crashed is replaced; one that a running door answers on is not.
-  // The clock, when given, watches the socket and the connections, so a wait wakes for them.
+  // The wait loop, when given, watches the socket and the connections, so a turn wakes for them.
   // Nothing, with the reason in *error, when the console cannot be offered.
   static std::unique_ptr<ConsoleShare> Open(const std::string& directory, int node,
-                                            LinuxClock* clock, std::string* error);
+                                            LinuxEventLoop* loop, std::string* error);
   // Closes every connection and removes the socket, if it is still the one this door made.
   ~ConsoleShare();
   ConsoleShare(const ConsoleShare&) = delete;
@@ -61,7 +61,8 @@ class ConsoleShare {
  private:
   struct Client;
 
-  ConsoleShare(int listenFd, std::string path, int node, LinuxClock* clock, dev_t dev, ino_t ino);
+  ConsoleShare(int listenFd, std::string path, int node, LinuxEventLoop* loop, dev_t dev,
+               ino_t ino);
   void Accept();
   // False when the client is to be dropped.
   bool Read(Client& client);
@@ -74,7 +75,7 @@ class ConsoleShare {
   int listenFd_;
   std::string path_;
   int node_;
-  LinuxClock* clock_;
+  LinuxEventLoop* loop_;
   dev_t dev_;
   ino_t ino_;
   uid_t uid_;
