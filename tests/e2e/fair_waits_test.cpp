@@ -116,10 +116,12 @@ TEST_P(FloodAt, TheSplitChat) {
   F9EndsTheFlood(rig);
 }
 
+std::string LineName(const ::testing::TestParamInfo<CallerLine>& param) {
+  return param.param == CallerLine::kSocket ? "Socket" : "Pty";
+}
+
 INSTANTIATE_TEST_SUITE_P(Lines, FloodAt, ::testing::Values(CallerLine::kCom1, CallerLine::kSocket),
-                         [](const auto& info) {
-                           return info.param == CallerLine::kSocket ? "Socket" : "Pty";
-                         });
+                         LineName);
 
 TEST_F(FairWaits, AfterAFloodTheDoorIsIdleAgain) {
   ToTheMenu(CallerLine::kSocket);
