@@ -8,6 +8,7 @@
 #include "app/password_gate.hpp"
 #include "app/prompt_helpers.hpp"
 #include "app/settings_file.hpp"
+#include "app/sysop_hot_keys.hpp"
 #include "doorkit/comms/door_output.hpp"
 #include "doorkit/services/end_of_run.hpp"
 #include "doorkit/services/local_console.hpp"
@@ -18,6 +19,7 @@
 namespace app {
 
 void RunDoor(const doorkit::CommandLine& commandLine) {
+  InstallSysopHotKeys();
   doorkit::DoorKitStartup(commandLine);
   // Ctrl-Break never stops the door: the platform ignores the terminal's signal keys.
   Flags().pageDeclined = false;

@@ -3,6 +3,7 @@
 
 #include "app/app_flags.hpp"
 #include "app/settings_file.hpp"
+#include "app/sysop_hot_keys.hpp"
 #include "doorkit/comms/caller_screen.hpp"
 #include "doorkit/comms/local_ansi_writer.hpp"
 #include "doorkit/comms/serial_port.hpp"
@@ -23,6 +24,7 @@ void ResetDoorState() {
   doorkit::StatusLine() = doorkit::StatusLineState{};
   app::Flags() = app::AppFlags{};
   app::Settings() = app::ChatSettings{};
+  app::InstallSysopHotKeys();
 }
 
 void DoorTest::SetUp() {

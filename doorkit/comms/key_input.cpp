@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "doorkit/comms/door_output.hpp"
+#include "doorkit/comms/hot_keys.hpp"
 #include "doorkit/comms/number_text.hpp"
 #include "doorkit/comms/prompt_waits.hpp"
 #include "doorkit/comms/serial_port.hpp"
@@ -139,6 +140,8 @@ uint8_t DoorGetKey() {
     WaitWatchdog::CheckLine();
     for (;;) {
       watchdog.Check();
+      // A chat or a shell asked for while a write waited starts here.
+      ServeDeferredHotKeys();
       if (keyboard->KeyPressed()) break;
       if (!LocalMode() && RxReady()) return static_cast<uint8_t>(RxGet());
       // A line that goes while the caller sits at a prompt ends the call as soon as it shows:
@@ -152,6 +155,9 @@ uint8_t DoorGetKey() {
 }
 
 void DoorWaitForLineRoom(const std::function<bool()>& done) {
+  // The sysop's keys act here only where they leave the caller's screen and the call's flow as
+  // they are; a chat or a shell waits for the next key wait.
+  WriteWait writing;
   WaitWatchdog watchdog;
   while (!done()) {
     watchdog.Check();
