@@ -21,6 +21,10 @@ namespace app {
 void RunDoor(const doorkit::CommandLine& commandLine) {
   InstallSysopHotKeys();
   doorkit::DoorKitStartup(commandLine);
+  RunCall();
+}
+
+void RunCall() {
   // Ctrl-Break never stops the door: the platform ignores the terminal's signal keys.
   Flags().pageDeclined = false;
   LoadSettings();
