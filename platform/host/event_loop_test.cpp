@@ -37,6 +37,12 @@ bool Readable(int fd) {
   return poll(&p, 1, 0) == 1;
 }
 
+// The pty passes typed bytes on a moment later.
+bool WaitUntilReadable(int fd) {
+  pollfd p{fd, POLLIN, 0};
+  return poll(&p, 1, 5000) == 1;
+}
+
 class EventLoopTest : public ::testing::Test {
  protected:
   void SetUp() override { DrainInputWake(); }
@@ -183,6 +189,38 @@ TEST_F(EventLoopKeysTest, KeysAndWatchedDescriptorsDoNotEndAWaitForTheLine) {
   loop_.UnwatchFd(fds[0]);
   close(fds[0]);
   close(fds[1]);
+}
+
+// A line whose turn's budget was used up, with bytes still waiting for the door.
+class ReadyLine final : public LineWaiter {
+ public:
+  void BeforeWait() override { ++turns; }
+  Watch WatchNow() override {
+    Watch watch;
+    watch.ready = ready;
+    return watch;
+  }
+  void Polled(short) override {}
+  bool ready = true;
+  int turns = 0;
+};
+
+TEST_F(EventLoopKeysTest, ATurnWithCallerBytesWaitingDoesNotBlockAndStillLooksAtTheKeys) {
+  ReadyLine line;
+  loop_.SetLineWaiter(&line);
+  // Nothing else to wake it: only the line's waiting bytes end these turns before a minute.
+  const int64_t start = clock_.MonotonicMs();
+  loop_.WaitForInput(start + 60'000);
+  loop_.WaitForLine(start + 60'000);
+  EXPECT_LT(clock_.MonotonicMs() - start, 30'000);
+  EXPECT_EQ(line.turns, 2);
+  // A key typed meanwhile is seen by such a turn's poll.
+  pty_.Type("k");
+  ASSERT_TRUE(WaitUntilReadable(terminal_->Fd()));
+  loop_.WaitForInput(std::nullopt);
+  EXPECT_TRUE(keyboard_->KeyPressed());
+  EXPECT_EQ(keyboard_->ReadKey(), 'k');
+  loop_.SetLineWaiter(nullptr);
 }
 
 }  // namespace
