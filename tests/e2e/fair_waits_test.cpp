@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/charset/cp437.hpp"
+#include "tests/e2e/attach_console.hpp"
 #include "tests/e2e/scenario.hpp"
 
 namespace e2e {
@@ -122,6 +123,33 @@ std::string LineName(const ::testing::TestParamInfo<CallerLine>& param) {
 
 INSTANTIATE_TEST_SUITE_P(Lines, FloodAt, ::testing::Values(CallerLine::kCom1, CallerLine::kSocket),
                          LineName);
+
+// A headless door on standard input and output, its console attached from elsewhere.
+TEST_F(FairWaits, FloodLeavesAnAttachedConsolesF9Working) {
+  WriteSettings(kNoTuneSettings);
+  rig.WriteConfig("GAP");
+  rig.WriteDoorSys("Ada Lovelace", 10, false);
+  rig.caller.SetFormFeedClears(true);
+  rig.Start({.sysopTerminal = false,
+             .line = CallerLine::kStdio,
+             .args = {"door.cfg", "--speaker=none"},
+             .env = {{"XDG_RUNTIME_DIR", rig.Dir()}}});
+  ASSERT_TRUE(rig.WaitForCaller("PAUSE", kLongWait)) << rig.Describe();
+  rig.CallerTypes("\r");
+  ASSERT_TRUE(rig.WaitForCaller("Which :")) << rig.Describe();
+  compareScreens = false;
+  AttachConsole console({"--attach", "1"}, rig.Dir());
+  ASSERT_TRUE(console.WaitFor(rig, "Which :")) << console.screen.Dump();
+  rig.StartFlood(kFloodChunk);
+  console.WaitUntil(
+      rig, [] { return false; }, 1.0);
+  console.PressesF(9);
+  EXPECT_TRUE(console.WaitUntil(
+      rig, [&] { return !rig.Running(); }, 15))
+      << rig.Describe();
+  rig.StopFlood();
+  EXPECT_EQ(rig.WaitForExit(kLongWait), 0) << rig.Describe();
+}
 
 TEST_F(FairWaits, AfterAFloodTheDoorIsIdleAgain) {
   ToTheMenu(CallerLine::kSocket);
