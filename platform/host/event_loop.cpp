@@ -171,7 +171,8 @@ bool LinuxEventLoop::RunChild(const std::string& path, const std::function<void(
   if (system_ == nullptr) return false;
   const int terminalFd = keyboard_ != nullptr ? keyboard_->PollFd() : -1;
   const pid_t foreground = terminalFd >= 0 ? tcgetpgrp(terminalFd) : -1;
-  const pid_t pid = system_->StartProgram(path, /*foreground=*/terminalFd >= 0);
+  const bool ownGroup = terminalFd >= 0;
+  const pid_t pid = system_->StartProgram(path, ownGroup);
   if (pid <= 0) return false;
   const int pidFd = OpenPidFd(pid);
   for (;;) {
@@ -180,7 +181,7 @@ bool LinuxEventLoop::RunChild(const std::string& path, const std::function<void(
     if (pidFd < 0) look = clock_.MonotonicMs() + 100;
     Turn(look, Sources::kLine, pidFd);
     if (TerminateReceived() || HangupReceived()) {
-      EndChild(pid, pidFd);
+      EndChild(pid, pidFd, ownGroup);
       break;
     }
     if ((childReady_ || pidFd < 0) && ReapBy(pid, pidFd, clock_.MonotonicMs(), clock_)) break;
@@ -191,12 +192,14 @@ bool LinuxEventLoop::RunChild(const std::string& path, const std::function<void(
   return true;
 }
 
-void LinuxEventLoop::EndChild(pid_t pid, int pidFd) {
-  // What a terminal's hang-up sends the foreground job; a stopped job is woken to take it.
-  killpg(pid, SIGHUP);
-  killpg(pid, SIGCONT);
+void LinuxEventLoop::EndChild(pid_t pid, int pidFd, bool ownGroup) {
+  // What a terminal's hang-up sends the foreground job; a stopped job is woken to take it. A
+  // child in the door's own group is signalled alone.
+  auto signal = [pid, ownGroup](int sig) { ownGroup ? killpg(pid, sig) : kill(pid, sig); };
+  signal(SIGHUP);
+  signal(SIGCONT);
   if (ReapBy(pid, pidFd, clock_.MonotonicMs() + kChildGraceMs, clock_)) return;
-  killpg(pid, SIGKILL);
+  signal(SIGKILL);
   ReapBy(pid, pidFd, INT64_MAX, clock_);
 }
 

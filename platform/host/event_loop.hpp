@@ -68,7 +68,7 @@ class LinuxEventLoop final : public EventLoop {
   void ForgetQuiet();
   void Turn(std::optional<int64_t> deadlineMs, Sources sources, int childFd = -1);
   // Ends a child that the run must not wait for: SIGHUP to its group, SIGKILL after the grace.
-  void EndChild(pid_t pid, int pidFd);
+  void EndChild(pid_t pid, int pidFd, bool ownGroup);
 
   Clock& clock_;
   Display* display_;

@@ -168,12 +168,13 @@ TEST_F(FairWaits, AfterAFloodTheDoorIsIdleAgain) {
 // and waits for the test's word (a file) before it ends.
 class ShellEscape : public FairWaits {
  protected:
-  void SetUp() override {
-    rig.WriteFile("shell.sh",
-                  "#!/bin/sh\n"
-                  "echo $$ > shell.pid\n"
-                  "printf 'SHELL-IS-UP\\n'\n"
-                  "while [ ! -e go ]; do sleep 0.05; done\n");
+  void SetUp() override { WriteShell(false); }
+  // A shell that ignores the hang-up stands for one that does not leave in time.
+  void WriteShell(bool ignoresHangUp) {
+    rig.WriteFile("shell.sh", std::string("#!/bin/sh\n") + (ignoresHangUp ? "trap '' HUP\n" : "") +
+                                  "echo $$ > shell.pid\n"
+                                  "printf 'SHELL-IS-UP\\n'\n"
+                                  "while [ ! -e go ]; do sleep 0.05; done\n");
     chmod((rig.Dir() + "/shell.sh").c_str(), 0755);
   }
   void ToTheShell(std::vector<std::string> extraArgs = {}) {
@@ -225,12 +226,21 @@ TEST_F(ShellEscape, AHangUpIsNotedAtOnceAndEndsTheCallAfterTheShell) {
   EXPECT_TRUE(rig.sysopTerminalRestored());
 }
 
-TEST_F(ShellEscape, SigtermEndsTheRunAndTheShell) {
+struct SignalCase {
+  const char* name;
+  std::vector<int> signals;  // from the host, in this order
+  bool shellIgnoresHangUp;
+};
+
+class ShellSignals : public ShellEscape, public ::testing::WithParamInterface<SignalCase> {};
+
+TEST_P(ShellSignals, EndTheRunAndTheShell) {
   compareScreens = false;
+  WriteShell(GetParam().shellIgnoresHangUp);
   ToTheShell();
   const pid_t shell = ShellPid();
   ASSERT_GT(shell, 0);
-  rig.SendSignal(SIGTERM);
+  for (int signal : GetParam().signals) rig.SendSignal(signal);
   // Within a second on an idle machine; this leaves room for a loaded one.
   EXPECT_EQ(rig.WaitForExit(10), 0) << rig.Describe();
   EXPECT_TRUE(rig.sysopTerminalRestored());
@@ -238,18 +248,15 @@ TEST_F(ShellEscape, SigtermEndsTheRunAndTheShell) {
   ShellEnds();
 }
 
-TEST_F(ShellEscape, SighupThenSigtermEndsTheRunAndTheShell) {
-  compareScreens = false;
-  ToTheShell();
-  const pid_t shell = ShellPid();
-  ASSERT_GT(shell, 0);
-  rig.SendSignal(SIGHUP);
-  rig.SendSignal(SIGTERM);
-  EXPECT_EQ(rig.WaitForExit(10), 0) << rig.Describe();
-  EXPECT_TRUE(rig.sysopTerminalRestored());
-  EXPECT_TRUE(rig.WaitUntil([&] { return kill(shell, 0) != 0; }, 5)) << "no shell left running";
-  ShellEnds();
-}
+INSTANTIATE_TEST_SUITE_P(
+    Hosts, ShellSignals,
+    ::testing::Values(SignalCase{"Sigterm", {SIGTERM}, false},
+                      SignalCase{"SighupThenSigterm", {SIGHUP, SIGTERM}, false},
+                      SignalCase{"Sighup", {SIGHUP}, false},
+                      SignalCase{"SigtermToAShellThatIgnoresSighup", {SIGTERM}, true}),
+    [](const ::testing::TestParamInfo<SignalCase>& param) {
+      return std::string(param.param.name);
+    });
 
 }  // namespace
 }  // namespace e2e
