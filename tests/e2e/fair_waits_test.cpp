@@ -44,8 +44,8 @@ void F9EndsTheFlood(DoorRig& rig) {
   rig.StartFlood(kFloodChunk);
   rig.WaitUntil([] { return false; }, 1.0);  // the flood is well under way
   rig.SysopPressesF(9);
-  // Well past the second the door takes; a loaded machine is not a fault.
-  EXPECT_TRUE(rig.WaitUntil([&] { return !rig.Running(); }, 15)) << rig.Describe();
+  // Well past the second the door takes, for a loaded machine; the flood goes on meanwhile.
+  EXPECT_TRUE(rig.WaitUntil([&] { return !rig.Running(); }, 5)) << rig.Describe();
   rig.StopFlood();
   EXPECT_EQ(rig.WaitForExit(kLongWait), 0) << rig.Describe();
   EXPECT_TRUE(rig.sysopTerminalRestored());
@@ -95,7 +95,7 @@ TEST_P(FloodAt, TheAnsiProbe) {
   rig.SysopPressesF(10);
   // The query goes out however much the caller sends.
   EXPECT_TRUE(
-      rig.WaitUntil([&] { return rig.callerBytes.find("\x1b[6n") != std::string::npos; }, 15))
+      rig.WaitUntil([&] { return rig.callerBytes.find("\x1b[6n") != std::string::npos; }, 5))
       << rig.Describe();
   F9EndsTheFlood(rig);
 }
@@ -145,7 +145,7 @@ TEST_F(FairWaits, FloodLeavesAnAttachedConsolesF9Working) {
       rig, [] { return false; }, 1.0);
   console.PressesF(9);
   EXPECT_TRUE(console.WaitUntil(
-      rig, [&] { return !rig.Running(); }, 15))
+      rig, [&] { return !rig.Running(); }, 5))
       << rig.Describe();
   rig.StopFlood();
   EXPECT_EQ(rig.WaitForExit(kLongWait), 0) << rig.Describe();
