@@ -42,10 +42,12 @@ void FakePlatform::RunDueEvents() {
     events_.erase(events_.begin());
     action();
   }
+  RunDueTimers(nowMs_);
 }
 
 std::optional<int64_t> FakePlatform::NextEventTime() const {
-  std::optional<int64_t> next;
+  std::optional<int64_t> next = NextTimerMs();
+  if (next && *next <= nowMs_) next.reset();
   for (const Key& k : keys_) {
     if (k.atMs > nowMs_ && (!next || k.atMs < *next)) next = k.atMs;
   }

@@ -85,7 +85,12 @@ void LinuxEventLoop::ForgetQuiet() {
 void LinuxEventLoop::SleepUntil(int64_t deadlineMs) {
   ForgetQuiet();
   ShowScreen();
-  clock_.SleepUntil(deadlineMs);
+  for (;;) {
+    auto timer = NextTimerMs();
+    clock_.SleepUntil(timer ? std::min(*timer, deadlineMs) : deadlineMs);
+    RunDueTimers(clock_.MonotonicMs());
+    if (clock_.MonotonicMs() >= deadlineMs) return;
+  }
 }
 
 void LinuxEventLoop::WaitForInput(std::optional<int64_t> deadlineMs) {
@@ -97,6 +102,12 @@ void LinuxEventLoop::WaitForLine(int64_t deadlineMs) {
 }
 
 void LinuxEventLoop::Turn(std::optional<int64_t> deadlineMs, Sources sources, int childFd) {
+  if (auto timer = NextTimerMs()) deadlineMs = deadlineMs ? std::min(*deadlineMs, *timer) : *timer;
+  Poll(deadlineMs, sources, childFd);
+  RunDueTimers(clock_.MonotonicMs());
+}
+
+void LinuxEventLoop::Poll(std::optional<int64_t> deadlineMs, Sources sources, int childFd) {
   const bool localInput = sources == Sources::kAll;
   ShowScreen();  // its look at the attached consoles is left to the poll that follows
   ForgetQuiet();

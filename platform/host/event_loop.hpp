@@ -6,7 +6,8 @@
 //   the sysop's keyboard                                LinuxPlatform, with SetKeyboard
 //   the console share's listener and attached consoles  ConsoleShare, with WatchFd
 //   a child the door waits for (the shell)              RunChild, by its pidfd
-//   timers (a deadline of a wait, a pending ESC, a line's budget running out)
+//   timers (an animation's frame, ...)                  anyone, with AddTimer
+//   deadlines (of a wait, a pending ESC, a line's budget running out)
 //                                                       the wait's caller and the sources above
 #pragma once
 
@@ -66,7 +67,9 @@ class LinuxEventLoop final : public EventLoop {
   void ShowScreen();
   // A turn begins: nothing is known of the descriptors until its poll.
   void ForgetQuiet();
+  // One turn: the poll, then the timers that are due.
   void Turn(std::optional<int64_t> deadlineMs, Sources sources, int childFd = -1);
+  void Poll(std::optional<int64_t> deadlineMs, Sources sources, int childFd);
   // Ends a child that the run must not wait for: SIGHUP to its group, SIGKILL after the grace.
   void EndChild(pid_t pid, int pidFd, bool ownGroup);
 

@@ -223,5 +223,24 @@ TEST_F(EventLoopKeysTest, ATurnWithCallerBytesWaitingDoesNotBlockAndStillLooksAt
   loop_.SetLineWaiter(nullptr);
 }
 
+TEST_F(EventLoopTest, ATimerEndsTheTurnItIsDueInAndRunsOnce) {
+  int frames = 0;
+  const int64_t start = clock_.MonotonicMs();
+  loop_.AddTimer(start + 20, [&frames] { ++frames; });
+  const EventLoop::TimerId cancelled = loop_.AddTimer(start + 10, [&frames] { frames += 100; });
+  loop_.CancelTimer(cancelled);
+  loop_.WaitForInput(std::nullopt);  // no other source: the timer alone ends it
+  EXPECT_GE(clock_.MonotonicMs(), start + 20);
+  EXPECT_EQ(frames, 1);
+  // A timer that adds the next frame, during a delay and a turn for the line.
+  std::function<void()> frame = [&] {
+    if (++frames < 4) loop_.AddTimer(clock_.MonotonicMs() + 5, frame);
+  };
+  loop_.AddTimer(clock_.MonotonicMs() + 5, frame);
+  loop_.SleepUntil(clock_.MonotonicMs() + 30);
+  loop_.WaitForLine(clock_.MonotonicMs() + 30);
+  EXPECT_EQ(frames, 4);
+}
+
 }  // namespace
 }  // namespace platform

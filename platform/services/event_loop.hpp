@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -64,13 +65,28 @@ class EventLoop {
     if (ms != 0) SleepUntil(MonotonicMs() + ms);
   }
 
+  // A timer (an animation's next frame, ...): once the monotonic clock reaches atMs, the first
+  // turn or sleep that ends after it runs the action, once. No turn blocks past the earliest
+  // timer. The id cancels it; an action may add timers of its own.
+  using TimerId = uint64_t;
+  TimerId AddTimer(int64_t atMs, std::function<void()> action);
+  void CancelTimer(TimerId id);
+
  protected:
   void FlushLine() {
     if (lineWaiter_ != nullptr) lineWaiter_->BeforeWait();
   }
+  std::optional<int64_t> NextTimerMs() const;
+  void RunDueTimers(int64_t nowMs);
 
  private:
+  struct Timer {
+    TimerId id;
+    std::function<void()> action;
+  };
   LineWaiter* lineWaiter_ = nullptr;
+  std::multimap<int64_t, Timer> timers_;
+  TimerId lastTimer_ = 0;
 };
 
 }  // namespace platform
