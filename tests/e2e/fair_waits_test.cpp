@@ -6,10 +6,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 
+#include "bench/process_cpu.hpp"
 #include "platform/charset/cp437.hpp"
 #include "tests/e2e/attach_console.hpp"
 #include "tests/e2e/scenario.hpp"
@@ -24,20 +23,6 @@ const DoorSettings kNoTuneSettings{
 
 // Bytes that no prompt of the door takes as a key of its own.
 const std::string kFloodChunk(4096, 'z');
-
-// CPU seconds the process has used, all its threads, as /proc keeps them.
-double CpuSeconds(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::istringstream fields(stat.substr(stat.rfind(')') + 2));
-  std::string field;
-  long utime = 0, stime = 0;
-  for (int i = 3; i <= 15 && fields >> field; ++i) {
-    if (i == 14) utime = std::stol(field);
-    if (i == 15) stime = std::stol(field);
-  }
-  return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
-}
 
 // The sysop's F9 during a flood ends the call; the flood goes on until it has.
 void F9EndsTheFlood(DoorRig& rig) {
@@ -157,9 +142,9 @@ TEST_F(FairWaits, AfterAFloodTheDoorIsIdleAgain) {
   Settle(2.0);
   rig.StopFlood();
   Settle(1.0);  // what the kernel still held is read
-  const double before = CpuSeconds(rig.Pid());
+  const double before = bench::ProcessCpuMs(rig.Pid());
   Settle(5.0);
-  EXPECT_LT(CpuSeconds(rig.Pid()) - before, 0.05) << "CPU seconds over 5 s idle";
+  EXPECT_LT(bench::ProcessCpuMs(rig.Pid()) - before, 50) << "CPU ms over 5 s idle";
   rig.SysopPressesF(9);
   EXPECT_EQ(rig.WaitForExit(kLongWait), 0) << rig.Describe();
 }
