@@ -8,6 +8,7 @@
 #include "app/password_gate.hpp"
 #include "app/prompt_helpers.hpp"
 #include "app/settings_file.hpp"
+#include "app/sysop_hot_keys.hpp"
 #include "doorkit/comms/door_output.hpp"
 #include "doorkit/host/program_host.hpp"
 #include "doorkit/services/end_of_run.hpp"
@@ -19,7 +20,12 @@
 namespace app {
 
 void RunDoor(const doorkit::CommandLine& commandLine) {
+  InstallSysopHotKeys();
   doorkit::DoorKitStartup(commandLine);
+  RunCall();
+}
+
+void RunCall() {
   // Ctrl-Break never stops the door: the platform ignores the terminal's signal keys.
   Flags().pageDeclined = false;
   LoadSettings();

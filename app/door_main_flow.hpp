@@ -10,6 +10,8 @@ namespace app {
 // Tells the sysop, through the door's messages and its log, that the settings still let every
 // caller change them (AtFirstRunDefaults).
 void NoteFirstRunDefaults();
+// The call after the door kit's start-up: from the settings and the title to the exit screen.
+[[noreturn]] void RunCall();
 void ApplySettings();
 void ShowLocalInfo();
 // The title screen, then the pause prompt, which waits for a key.

@@ -22,7 +22,7 @@
 namespace {
 
 // A Linux clock of the bench's own: the wait blocks in poll(2) on the wake-up pipe.
-class PollClock final : public platform::Clock {
+class PollClock final : public platform::Clock, public platform::EventLoop {
  public:
   platform::TimeOfDay Now() override {
     std::time_t t = std::time(nullptr);
@@ -48,6 +48,8 @@ class PollClock final : public platform::Clock {
     poll(&fd, 1, timeout);
     platform::DrainInputWake();
   }
+  void WaitForLine(int64_t deadlineMs) override { WaitForInput(deadlineMs); }
+  bool RunChild(const std::string&, const std::function<void()>&) override { return false; }
 };
 
 // The sysop's keyboard stays silent until the bench lets one key through.
@@ -76,7 +78,7 @@ void BM_IdleKeyWait(benchmark::State& state) {
   PollClock clock;
   platform::SilentSpeaker speaker;
   platform::HeadlessDisplay display;
-  platform::Install({&console, &keyboard, &clock, &speaker, nullptr, &display});
+  platform::Install({&console, &keyboard, &clock, &speaker, nullptr, &display, &clock});
   const auto idle = std::chrono::milliseconds(state.range(0));
   double cpuMs = 0;
   for (auto _ : state) {

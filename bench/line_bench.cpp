@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "doorkit/comms/serial_port.hpp"
+#include "platform/host/event_loop.hpp"
 #include "platform/host/linux_clock.hpp"
 #include "platform/line/tty_line_device.hpp"
 #include "platform/services/services.hpp"
@@ -89,10 +90,11 @@ struct DoorLine {
   // What the door does after a screen: wait, which writes what was gathered.
   void WriteGathered() {
     for (doorkit::TxFlush(); doorkit::TxPending() > 0; doorkit::TxFlush()) {
-      clock.WaitForInput(clock.MonotonicMs() + 1000);
+      loop.WaitForInput(clock.MonotonicMs() + 1000);
     }
   }
-  platform::LinuxClock clock{nullptr, nullptr};
+  platform::LinuxClock clock;
+  platform::LinuxEventLoop loop{clock, nullptr, nullptr};
 };
 
 // cat on the pty's slave: from standard input (the slave, or a pipe) to the slave.
@@ -121,7 +123,7 @@ void BM_EchoDoor(benchmark::State& state) {
   std::thread echo([&] {
     while (!stop) {
       while (doorkit::RxReady()) doorkit::TxPut(static_cast<uint8_t>(doorkit::RxGet()));
-      door.clock.WaitForInput(std::nullopt);
+      door.loop.WaitForInput(std::nullopt);
     }
   });
   for (auto _ : state) {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "platform/host/event_loop.hpp"
 #include "platform/host/linux_clock.hpp"
 #include "platform/screen/console.hpp"
 #include "platform/screen/display.hpp"
@@ -26,12 +27,14 @@ void BM_TuneDrift(benchmark::State& state) {
   auto song = static_cast<int16_t>(state.range(0));
   platform::Console console;
   console.SetWindow(1, 1, 80, 23);
-  platform::LinuxClock clock(nullptr, nullptr);  // the door's own: a note waits in its poll
+  platform::LinuxClock clock;
+  platform::LinuxEventLoop loop(clock, nullptr, nullptr);  // the door's own: a note waits there
   platform::SilentSpeaker speaker;
   platform::HeadlessDisplay display;
   platform::Services services;
   services.console = &console;
   services.clock = &clock;
+  services.loop = &loop;
   services.speaker = &speaker;
   services.display = &display;
   platform::Install(services);

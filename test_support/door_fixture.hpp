@@ -8,6 +8,7 @@
 #include <string>
 
 #include "doorkit/services/end_of_run.hpp"
+#include "test_support/door_state.hpp"
 #include "test_support/fake_platform.hpp"
 
 namespace test_support {
@@ -32,8 +33,5 @@ class DoorTest : public ::testing::Test {
   doorkit::RunEndCause lastEndCause = doorkit::RunEndCause::kQuit;
   FakeLine* line = nullptr;  // owned by the port once it is open
 };
-
-// Puts every program-wide instance of the door back to its state at program start.
-void ResetDoorState();
 
 }  // namespace test_support

@@ -12,6 +12,7 @@ platform::Services FakePlatform::Services() {
   s.console = &console;
   s.keyboard = this;
   s.clock = this;
+  s.loop = this;
   s.speaker = &speaker;
   s.system = this;
   s.display = &display;
@@ -41,10 +42,12 @@ void FakePlatform::RunDueEvents() {
     events_.erase(events_.begin());
     action();
   }
+  RunDueTimers(nowMs_);
 }
 
 std::optional<int64_t> FakePlatform::NextEventTime() const {
-  std::optional<int64_t> next;
+  std::optional<int64_t> next = NextTimerMs();
+  if (next && *next <= nowMs_) next.reset();
   for (const Key& k : keys_) {
     if (k.atMs > nowMs_ && (!next || k.atMs < *next)) next = k.atMs;
   }
@@ -67,6 +70,10 @@ void FakePlatform::WaitForInput(std::optional<int64_t> deadlineMs) {
   FlushLine();
   if (platform::LineWaiter* line = GetLineWaiter()) {
     auto watch = line->WatchNow();
+    if (watch.ready) {
+      RunDueEvents();
+      return;
+    }
     if (watch.deadlineMs && (!deadlineMs || *watch.deadlineMs < *deadlineMs)) {
       deadlineMs = watch.deadlineMs;
     }
@@ -90,6 +97,10 @@ void FakePlatform::WaitForLine(int64_t deadlineMs) {
   FlushLine();
   if (platform::LineWaiter* line = GetLineWaiter()) {
     auto watch = line->WatchNow();
+    if (watch.ready) {
+      RunDueEvents();
+      return;
+    }
     if (watch.deadlineMs && *watch.deadlineMs < deadlineMs) deadlineMs = *watch.deadlineMs;
   }
   RunDueEvents();
@@ -142,6 +153,12 @@ bool FakePlatform::RunProgram(const std::string& path) {
 bool FakePlatform::ChangeDirectory(const std::string& path) {
   if (std::find(directories.begin(), directories.end(), path) == directories.end()) return false;
   cwd = path;
+  return true;
+}
+
+bool FakePlatform::RunChild(const std::string& path, const std::function<void()>& eachTurn) {
+  if (!RunProgram(path)) return false;
+  if (eachTurn) eachTurn();
   return true;
 }
 

@@ -40,18 +40,23 @@ class RecordingSpeaker final : public platform::Speaker {
 
 class FakePlatform final : public platform::Keyboard,
                            public platform::Clock,
+                           public platform::EventLoop,
                            public platform::System {
  public:
   FakePlatform();
 
-  // Clock
+  // Clock and wait loop
   platform::TimeOfDay Now() override;
   int64_t MonotonicMs() override { return nowMs_; }
   void SleepUntil(int64_t deadlineMs) override;
   // Throws FakeHang when waits keep returning at once with nothing read and no time passing: a
-  // busy loop, which on the real clock would burn the CPU.
+  // busy loop, which on the real clock would burn the CPU. A turn that the line's budget ended
+  // returns at once without time passing, as the real loop's does.
   void WaitForInput(std::optional<int64_t> deadlineMs) override;
   void WaitForLine(int64_t deadlineMs) override;
+  // Records the program as RunProgram does, runs onRunProgram as the child, then one turn's
+  // eachTurn.
+  bool RunChild(const std::string& path, const std::function<void()>& eachTurn) override;
   // The time of day at the start of the test; the wall clock then moves with the monotonic one.
   void SetTimeOfDay(int hour, int minute, int second);
   // A step of the wall clock alone (a time server, summer time).

@@ -118,7 +118,7 @@ void RunLineLayout(const ChatEntry& entry) {
   DoorPrintLine("");
   DoorPrintLine("Chat mode ended..........");
   if (services.display) services.display->Flush(*services.console);
-  services.clock->Delay(kEndedPauseMs);
+  services.loop->Delay(kEndedPauseMs);
   DoorSetColour(entry.foreground, entry.background);
   DoorClearScreen();
   RepaintScreen(entry.image, entry.callerImage);

@@ -9,8 +9,12 @@
 #include "doorkit/comms/caller_screen.hpp"
 #include "doorkit/comms/door_output.hpp"
 #include "doorkit/comms/screen_image.hpp"
+#include "doorkit/comms/serial_port.hpp"
 #include "doorkit/log/door_log.hpp"
+#include "doorkit/services/end_of_run.hpp"
+#include "doorkit/session/door_session.hpp"
 #include "platform/services/services.hpp"
+#include "platform/system/wakeup.hpp"
 
 namespace doorkit {
 
@@ -19,6 +23,8 @@ namespace {
 constexpr std::string_view kCallerNotice = "Your sysop has dropped to DOS.....";
 constexpr std::string_view kSysopNotice = "Type EXIT to return to the door.....";
 constexpr uint16_t kDirectoryNoticeMs = 2000;
+// How long the caller's line may take nothing of the notice before the shell starts anyway.
+constexpr int64_t kNoticeFlushMs = 1000;
 
 std::string CommandInterpreter(platform::System& system) {
   for (const char* name : {"COMSPEC", "SHELL"}) {
@@ -37,7 +43,7 @@ void ShowDirectoryNotice(platform::Services& services, const std::string& direct
   console.Write("■ Cannot change back to the door's directory "_cp);
   console.Write(directory);
   services.display->Flush(console);
-  services.clock->Delay(kDirectoryNoticeMs);
+  services.loop->Delay(kDirectoryNoticeMs);
 }
 
 }  // namespace
@@ -59,6 +65,8 @@ void DropToDos() {
   DoorSetColour(14, 0);
   DoorPrintLine("");
   DoorPrintLine(kCallerNotice);
+  // The caller hears nothing more until the shell ends: the notice goes out now.
+  TxFlushWithin(kNoticeFlushMs);
   std::optional<std::string> directory = services.system->CurrentDirectory();
 
   console.SetTextAttr(7);
@@ -66,13 +74,21 @@ void DropToDos() {
   console.Write(kSysopNotice);
   console.Write("\r\n");
   services.display->Flush(console);
-  // The kernel holds the caller's bytes meanwhile, in order, until the door looks again.
+  // The caller's bytes wait meanwhile, in order, until the door looks again; a hang-up is noted
+  // at once, and ends the call when the sysop comes back.
   services.display->Suspend();
   const std::string interpreter = CommandInterpreter(*services.system);
   LogShellEscape(interpreter);
-  services.system->RunProgram(interpreter);
+  bool hangUpNoted = false;
+  services.loop->RunChild(interpreter, [&hangUpNoted] {
+    if (hangUpNoted || LocalMode() || CarrierPresent()) return;
+    hangUpNoted = true;
+    LogDiagnostic("the caller's line went while the sysop was in the shell (carrier lost)");
+  });
   services.display->Resume();
   services.display->Invalidate();
+  // A SIGTERM ended the shell: the run ends now, with the terminal given back by the shutdown.
+  if (platform::TerminateReceived()) EndRun(0, RunEndCause::kTerminated);
   if (directory && !services.system->ChangeDirectory(*directory)) {
     ShowDirectoryNotice(services, *directory);
   }

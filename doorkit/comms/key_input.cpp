@@ -6,6 +6,7 @@
 
 #include "doorkit/comms/caller_input_filter.hpp"
 #include "doorkit/comms/door_output.hpp"
+#include "doorkit/comms/hot_keys.hpp"
 #include "doorkit/comms/number_text.hpp"
 #include "doorkit/comms/prompt_waits.hpp"
 #include "doorkit/comms/serial_port.hpp"
@@ -29,6 +30,9 @@ constexpr int kIdlePeriodsAllowed = 3;
 constexpr uint8_t kEsc = 0x1B;
 // A cursor-position report is a dozen bytes; what still comes after this long is not part of it.
 constexpr int64_t kAnswerDrainMs = 2000;
+// What the caller sent before the ANSI query is dropped, up to this much or this long.
+constexpr size_t kStaleDrainBytes = 4096;
+constexpr int64_t kStaleDrainMs = 250;
 
 void ShowLocalScreen() {
   auto& p = platform::Current();
@@ -42,7 +46,7 @@ void ShowLocalScreen() {
   DoorPrintLine(message);
   if (pause) {
     ShowLocalScreen();
-    platform::Current().clock->Delay(1000);
+    platform::Current().loop->Delay(1000);
   }
   EndRun(0, cause);
 }
@@ -72,8 +76,8 @@ int64_t MsAtFullTick(int64_t tick) {
 }  // namespace
 
 void DoorWaitForInput(std::optional<int64_t> deadlineMs) {
-  // The clock shows the local screen and writes the caller's output before it blocks.
-  platform::Current().clock->WaitForInput(deadlineMs);
+  // The loop shows the local screen and writes the caller's output before it blocks.
+  platform::Current().loop->WaitForInput(deadlineMs);
 }
 
 WaitWatchdog::WaitWatchdog() : idleStart_(SessionSecond()) {
@@ -102,30 +106,30 @@ int64_t WaitWatchdog::NextChangeMs() const {
 }
 
 void WaitWatchdog::Delay(uint16_t ms) {
-  platform::Clock* clock = platform::Current().clock;
-  const int64_t end = clock->MonotonicMs() + ms;
+  platform::EventLoop* loop = platform::Current().loop;
+  const int64_t end = loop->MonotonicMs() + ms;
   for (;;) {
     Check();
     CheckLine();
-    if (clock->MonotonicMs() >= end) return;
-    clock->SleepUntil(std::min(end, NextChangeMs()));
+    if (loop->MonotonicMs() >= end) return;
+    loop->SleepUntil(std::min(end, NextChangeMs()));
   }
 }
 
 void DoorLineDelay(uint16_t ms) {
-  platform::Clock* clock = platform::Current().clock;
-  const int64_t end = clock->MonotonicMs() + ms;
+  platform::EventLoop* loop = platform::Current().loop;
+  const int64_t end = loop->MonotonicMs() + ms;
   for (;;) {
     EndRunOnSignal();
     WaitWatchdog::CheckLine();
-    const int64_t now = clock->MonotonicMs();
+    const int64_t now = loop->MonotonicMs();
     if (now >= end) return;
     // The line's wait overshoots its deadline a little, and the notes would drift by that much
     // each; its last millisecond is a sleep to the absolute deadline.
     if (end - now > 1) {
-      clock->WaitForLine(end - 1);
+      loop->WaitForLine(end - 1);
     } else {
-      clock->SleepUntil(end);
+      loop->SleepUntil(end);
     }
   }
 }
@@ -137,6 +141,8 @@ uint8_t DoorGetKey() {
     WaitWatchdog::CheckLine();
     for (;;) {
       watchdog.Check();
+      // A chat or a shell asked for while a write waited starts here.
+      ServeDeferredHotKeys();
       if (keyboard->KeyPressed()) break;
       if (!LocalMode() && RxReady()) return static_cast<uint8_t>(RxGet());
       // A line that goes while the caller sits at a prompt ends the call as soon as it shows:
@@ -150,6 +156,9 @@ uint8_t DoorGetKey() {
 }
 
 void DoorWaitForLineRoom(const std::function<bool()>& done) {
+  // The sysop's keys act here only where they leave the caller's screen and the call's flow as
+  // they are; a chat or a shell waits for the next key wait.
+  WriteWait writing;
   WaitWatchdog watchdog;
   while (!done()) {
     watchdog.Check();
@@ -213,13 +222,20 @@ int RemoteReadTimed(uint16_t seconds) {
     int64_t wakeAt = std::max(MsAtFullTick(FullTicks(nowMs) + ticksLeft), nowMs + 1);
     // The line alone: a sysop's key pending meanwhile waits for after this read, and would
     // otherwise end every wait at once.
-    clock->WaitForLine(wakeAt);
+    platform::Current().loop->WaitForLine(wakeAt);
   }
 }
 
 bool DetectAnsi() {
   if (LocalMode()) return true;
-  while (CarrierPresent() && RxReady()) RxGet();
+  // Stale bytes before the query go; a caller who keeps sending cannot hold the query back.
+  auto* clock = platform::Current().clock;
+  const int64_t staleEnd = clock->MonotonicMs() + kStaleDrainMs;
+  for (size_t drained = 0; drained < kStaleDrainBytes && clock->MonotonicMs() < staleEnd &&
+                           CarrierPresent() && RxReady();
+       ++drained) {
+    RxGet();
+  }
   Text query = "\x1b[6n";
   for (int i = 0; i < 4; ++i) query += "\b \b";
   DoorPrint(query);
@@ -227,7 +243,6 @@ bool DetectAnsi() {
   if (first != kEsc) return false;
   // The rest of the answer, until a second passes without a byte; a caller who keeps sending
   // cannot hold the door here past the drain's own deadline.
-  auto* clock = platform::Current().clock;
   const int64_t drainEnd = clock->MonotonicMs() + kAnswerDrainMs;
   while (CarrierPresent() && clock->MonotonicMs() < drainEnd && RemoteReadTimed(1) != -1) {
   }

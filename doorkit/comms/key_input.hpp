@@ -23,8 +23,9 @@ bool DetectAnsi();
 void DoorWaitForInput(std::optional<int64_t> deadlineMs);
 
 // Waits until done() for the caller's line to take the output gathered for it, as a key wait
-// would: the sysop's waiting keys are served (ordinary ones dropped), SIGTERM ends the run, and
-// the idle and time limits end the call with their messages.
+// would: the sysop's waiting keys are served (ordinary ones dropped; a chat or a shell is kept
+// for the next key wait), SIGTERM ends the run, and the idle and time limits end the call with
+// their messages.
 void DoorWaitForLineRoom(const std::function<bool()>& done);
 
 // The watchdog of one wait, as DoorGetKey runs it: idle periods of 60 seconds (the status line

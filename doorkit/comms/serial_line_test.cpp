@@ -18,6 +18,7 @@
 #include "doorkit/services/end_of_run.hpp"
 #include "doorkit/session/door_session.hpp"
 #include "doorkit/session/time_accounting.hpp"
+#include "platform/host/event_loop.hpp"
 #include "platform/host/linux_clock.hpp"
 #include "platform/line/tty_line_device.hpp"
 #include "platform/system/wakeup.hpp"
@@ -50,11 +51,11 @@ std::string Pattern(size_t size) {
 // Reads the ring as the main flow does: the one wait, then what the kernel held.
 std::string ReadRing(size_t count, int timeoutMs = 10000) {
   std::string got;
-  auto* clock = platform::Current().clock;
-  const int64_t end = clock->MonotonicMs() + timeoutMs;
-  while (got.size() < count && clock->MonotonicMs() < end) {
+  auto* loop = platform::Current().loop;
+  const int64_t end = loop->MonotonicMs() + timeoutMs;
+  while (got.size() < count && loop->MonotonicMs() < end) {
     while (got.size() < count && RxReady()) got += static_cast<char>(RxGet());
-    if (got.size() < count) clock->WaitForInput(end);
+    if (got.size() < count) loop->WaitForInput(end);
   }
   return got;
 }
@@ -84,6 +85,7 @@ class SerialLineTest : public test_support::DoorTest {
     DoorTest::SetUp();
     platform::Services services = fake.Services();
     services.clock = &clock_;
+    services.loop = &loop_;
     platform::Install(services);
     StartSessionClock();  // on the real clock: the call's minutes count from here
     int slave = -1;
@@ -127,7 +129,8 @@ class SerialLineTest : public test_support::DoorTest {
     return false;
   }
 
-  platform::LinuxClock clock_{nullptr, nullptr};
+  platform::LinuxClock clock_;
+  platform::LinuxEventLoop loop_{clock_, nullptr, nullptr};
   int master_ = -1;
   std::string path_;
 };
@@ -165,7 +168,7 @@ TEST_F(SerialLineTest, CallersXoffHoldsWhatWasGatheredUntilXonOrAnotherByte) {
     EXPECT_EQ(TxPending(), 2u);
     WriteAll(master_, c.release);
     EXPECT_EQ(ReadRing(strlen(c.reaches_ring), 1000), c.reaches_ring);
-    for (int i = 0; i < 1000 && TxPending() > 0; ++i) clock_.WaitForInput(clock_.MonotonicMs() + 5);
+    for (int i = 0; i < 1000 && TxPending() > 0; ++i) loop_.WaitForInput(clock_.MonotonicMs() + 5);
     EXPECT_EQ(ReadMaster(master_, 2, 5000), ".Z");
   }
 }
@@ -180,9 +183,9 @@ TEST_F(SerialLineTest, MebibyteBurstWhileTheDoorIsBusyArrivesWhole) {
   // The door writes a long screen and then sits in a delay, reading nothing.
   for (size_t i = 0; i < screen.size() / 2; ++i) TxPut(static_cast<uint8_t>(screen[i]));
   TxPutText(std::string_view(screen).substr(screen.size() / 2));
-  clock_.Delay(200);
+  loop_.Delay(200);
   std::string got = ReadRing(burst.size(), 30000);
-  for (int i = 0; i < 1000 && TxPending() > 0; ++i) clock_.WaitForInput(clock_.MonotonicMs() + 5);
+  for (int i = 0; i < 1000 && TxPending() > 0; ++i) loop_.WaitForInput(clock_.MonotonicMs() + 5);
   caller_in.join();
   caller_out.join();
   EXPECT_EQ(caller_saw.size(), screen.size());

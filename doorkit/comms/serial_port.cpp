@@ -53,7 +53,12 @@ void TakeLineInput(short revents) {
 // The line in the door's one wait: gathered output first, then what to watch.
 class PortLineWaiter final : public platform::LineWaiter {
  public:
-  void BeforeWait() override { TxFlush(); }
+  void BeforeWait() override {
+    SerialPort& port = Port();
+    port.budgetSpent = port.takenThisTurn >= kRxTurnBudget;
+    port.takenThisTurn = 0;
+    TxFlush();
+  }
   Watch WatchNow() override {
     SerialPort& port = Port();
     Watch watch;
@@ -64,6 +69,8 @@ class PortLineWaiter final : public platform::LineWaiter {
       return watch;
     }
     watch.inFd = port.device->InputFd();
+    // A turn that ended on the budget left bytes for the door: the next one does not block.
+    watch.ready = port.budgetSpent && !port.ring.Empty();
     // A full ring leaves the bytes in the kernel, while a hang-up still ends the wait.
     watch.input = port.ring.Free() > port.overflow.size();
     if (TxPending() > 0 && !Held()) {
@@ -90,15 +97,7 @@ bool FormatInRange(int16_t dataBits, int16_t parity, int16_t stopBits) {
 
 // The end of a call: what the line takes without stalling goes, the rest is dropped.
 void FlushAtClose() {
-  SerialPort& port = Port();
-  while (TxPending() > 0 && LineUp() && !Held()) {
-    size_t written = 0;
-    platform::WriteResult r =
-        port.device->WriteSome(reinterpret_cast<const uint8_t*>(port.output.data()) + port.outputAt,
-                               TxPending(), NowMs() + kCloseFlushMs, &written);
-    port.outputAt += written;
-    if (r != platform::WriteResult::kSent || written == 0) break;
-  }
+  TxFlushWithin(kCloseFlushMs);
   DropOutput();
 }
 
@@ -147,6 +146,8 @@ void PortOpen(int16_t com) {
   port.goneUnseen = false;
   port.waitingForRoom = false;
   port.runEnding = false;
+  port.takenThisTurn = 0;
+  port.budgetSpent = false;
   DropOutput();
   port.rate = 0;
   port.dataBits = 8;
@@ -155,7 +156,7 @@ void PortOpen(int16_t com) {
   PortSetFifo(14);
   port.open = true;
   port.device->StartReceiver(SerialInterrupt);
-  if (platform::Clock* clock = platform::Current().clock) clock->SetLineWaiter(&gLineWaiter);
+  if (platform::EventLoop* loop = platform::Current().loop) loop->SetLineWaiter(&gLineWaiter);
 }
 
 void PortClose() {
@@ -164,8 +165,8 @@ void PortClose() {
   FlushAtClose();
   port.open = false;
   PortSetFifo(0);
-  if (platform::Clock* clock = platform::Current().clock) {
-    if (clock->GetLineWaiter() == &gLineWaiter) clock->SetLineWaiter(nullptr);
+  if (platform::EventLoop* loop = platform::Current().loop) {
+    if (loop->GetLineWaiter() == &gLineWaiter) loop->SetLineWaiter(nullptr);
   }
   port.device->Close();
   port.device.reset();
@@ -207,7 +208,7 @@ void PortSetFifo(int16_t level) {
 
 bool RxReady() {
   SerialPort& port = Port();
-  if (!port.open) return false;
+  if (!port.open || port.takenThisTurn >= kRxTurnBudget) return false;
   if (port.ring.Empty()) TakeLineInput(0);
   return !port.ring.Empty();
 }
@@ -215,6 +216,7 @@ bool RxReady() {
 uint16_t RxGet() {
   SerialPort& port = Port();
   uint16_t byte = port.ring.Get();
+  if (byte != 0xFFFF) ++port.takenThisTurn;
   if (byte != 0xFFFF && !port.overflow.empty()) {
     port.ring.Put(static_cast<uint8_t>(port.overflow.front()));
     port.overflow.erase(0, 1);
@@ -275,6 +277,19 @@ void TxFlush() {
     port.lost = true;
     DropForGoneLine();
   }
+}
+
+void TxFlushWithin(int64_t ms) {
+  SerialPort& port = Port();
+  while (TxPending() > 0 && LineUp() && !Held()) {
+    size_t written = 0;
+    platform::WriteResult r =
+        port.device->WriteSome(reinterpret_cast<const uint8_t*>(port.output.data()) + port.outputAt,
+                               TxPending(), NowMs() + ms, &written);
+    port.outputAt += written;
+    if (r != platform::WriteResult::kSent || written == 0) break;
+  }
+  if (TxPending() == 0) DropOutput();
 }
 
 void TxPut(uint8_t byte) {

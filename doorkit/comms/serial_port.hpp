@@ -18,6 +18,11 @@ inline constexpr uint8_t kXoff = 0x13;
 // 2160 changes of the 18.2 Hz tick count, about 118.6 seconds.
 inline constexpr int64_t kTxBudgetMs = 2160 * 10000 / 182;
 
+// The caller's bytes the door takes in one turn of its wait loop: one ring's worth. Past it
+// RxReady says no until the next turn, so a caller who floods the line never keeps the loop from
+// the sysop's keys and the signals, and what the door does costs what the bytes cost.
+inline constexpr size_t kRxTurnBudget = ReceiveRing::kSize;
+
 // Output gathered for the caller goes out at the door's next wait or delay; past this much the
 // text that adds to it waits for the line first.
 inline constexpr size_t kTxGatherLimit = 16 * 1024;
@@ -49,6 +54,8 @@ struct SerialPort {
   bool goneUnseen = false;      // output was dropped for a line gone, and no wait has ended for it
   bool waitingForRoom = false;  // a text waits for the line to take what was gathered
   bool runEnding = false;       // the run ended while a text waited: nothing waits again
+  size_t takenThisTurn = 0;     // bytes RxGet gave since the loop's last turn began
+  bool budgetSpent = false;     // the last turn ended with its budget used up
 };
 
 SerialPort& Port();
@@ -66,7 +73,8 @@ void PortConfigure(int32_t rate, int16_t dataBits, int16_t parity, int16_t stopB
 void PortSetRate(int32_t rate);
 void PortSetFormat(int16_t dataBits, int16_t parity, int16_t stopBits);
 void PortSetFifo(int16_t level);
-// Looks at what the kernel holds when the ring is empty.
+// Looks at what the kernel holds when the ring is empty. False once this turn's budget of bytes
+// has been taken, until the next turn of the wait loop.
 bool RxReady();
 uint16_t RxGet();
 void TxPut(uint8_t byte);
@@ -78,6 +86,10 @@ void TxPutText(std::string_view bytes);
 // holding the line nothing goes, and a line that has taken nothing for the whole budget is
 // lost with the rest.
 void TxFlush();
+// Writes the gathered output, waiting for the line to take it while it goes on taking some
+// within ms of each write: for what must reach the caller before the door stops serving the line
+// (the shell escape's notice). What the line leaves is kept for the next wait.
+void TxFlushWithin(int64_t ms);
 // Bytes gathered and not yet taken by the line.
 size_t TxPending();
 bool CarrierPresent();

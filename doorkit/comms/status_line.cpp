@@ -1,13 +1,11 @@
-// The status line in its two views, the sysop's hot keys, and the local cursor's shape.
+// The status line in its two views, its keys, and the local cursor's shape.
 #include "doorkit/comms/status_line.hpp"
 
 #include <string>
 #include <string_view>
 
-#include "doorkit/comms/chat_mode.hpp"
-#include "doorkit/comms/drop_to_dos.hpp"
+#include "doorkit/comms/hot_keys.hpp"
 #include "doorkit/log/door_log.hpp"
-#include "doorkit/services/end_of_run.hpp"
 #include "doorkit/session/door_session.hpp"
 #include "doorkit/session/time_accounting.hpp"
 #include "doorkit/text.hpp"
@@ -126,29 +124,21 @@ uint8_t SysopKey() {
   auto* keys = platform::Current().keyboard;
   uint8_t k = keys->ReadKey();
   if (k != 0) return k;
-  switch (keys->ReadKey()) {
-    case platform::scan::kF6:
-      ChangeTimeLimit(-5);
-      break;
-    case platform::scan::kF7:
-      ChangeTimeLimit(5);
-      break;
-    case platform::scan::kF9:
-      EndRun(0, RunEndCause::kSysopHangUp);
-    case platform::scan::kF10:
-      if (!ChatActive()) ChatMode();
-      break;
-    case platform::scan::kHome:
-      StatusLine().statusHelpShown = !StatusLine().statusHelpShown;
-      DrawStatusLine(true);
-      break;
-    case platform::scan::kAltD:
-      DropToDos();
-      break;
-    default:
-      break;
-  }
+  DispatchHotKey(keys->ReadKey());
   return 0;
+}
+
+void TakeFiveMinutes() {
+  ChangeTimeLimit(-5);
+}
+
+void GiveFiveMinutes() {
+  ChangeTimeLimit(5);
+}
+
+void ToggleStatusHelp() {
+  StatusLine().statusHelpShown = !StatusLine().statusHelpShown;
+  DrawStatusLine(true);
 }
 
 void HideCursor() {

@@ -16,8 +16,14 @@ struct StatusLineState {
 StatusLineState& StatusLine();
 
 void DrawStatusLine(bool clear);
-// Reads one local key: an ordinary key is returned, an extended key is served and gives 0.
+// Reads one local key: an ordinary key is returned, an extended key goes to the hot-key table
+// (doorkit/comms/hot_keys.hpp) and gives 0.
 uint8_t SysopKey();
+// What the status line's keys do, for the door's hot-key table: F6 and F7 take and give five
+// minutes, Home shows the other view.
+void TakeFiveMinutes();
+void GiveFiveMinutes();
+void ToggleStatusHelp();
 void HideCursor();
 void ShowCursor();
 

@@ -91,7 +91,7 @@ void ProgramHost::ShareConsole(int node, std::function<std::string()> describe) 
   if (share_) return;
   std::string error;
   share_ = platform::ConsoleShare::Open(platform::RuntimeDirectoryPath(runtimeDir_), node,
-                                        &platform_->Clock(), &error);
+                                        &platform_->Loop(), &error);
   if (!share_) {
     platform::Diagnostic("the local console is not offered for attaching: " + error);
     return;
@@ -105,7 +105,7 @@ void ProgramHost::ShareConsole(int node, std::function<std::string()> describe) 
   sharedKeyboard_ = std::make_unique<platform::SharedKeyboard>(*services.keyboard, *share_);
   services.display = sharedDisplay_.get();
   services.keyboard = sharedKeyboard_.get();
-  platform_->Clock().SetDisplay(sharedDisplay_.get());
+  platform_->Loop().SetDisplay(sharedDisplay_.get());
   platform::Install(services);
 }
 
@@ -115,7 +115,7 @@ void ProgramHost::StopSharing() {
   platform::Services services = platform_->Services();
   // The consoles see the last screen before their connections close.
   share_->SendFrames(*services.console, 0);
-  platform_->Clock().SetDisplay(services.display);
+  platform_->Loop().SetDisplay(services.display);
   platform::Install(services);
   share_.reset();
   sharedDisplay_.reset();

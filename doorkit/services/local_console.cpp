@@ -14,7 +14,7 @@ int LocalWhereY() {
   return platform::Current().console->WhereY();
 }
 void Delay(uint16_t ms) {
-  platform::Current().clock->Delay(ms);
+  platform::Current().loop->Delay(ms);
 }
 bool LocalScreenSeen() {
   const platform::Display* display = platform::Current().display;

@@ -18,7 +18,7 @@ uint8_t WaitForLocalKey() {
     if (platform::HangupReceived() || platform::SysopTerminalGone())
       EndRun(0, RunEndCause::kHangUp);
     if (p.display != nullptr) p.display->Flush(*p.console);
-    p.clock->WaitForInput(std::nullopt);
+    p.loop->WaitForInput(std::nullopt);
   }
   return p.keyboard->ReadKey();
 }

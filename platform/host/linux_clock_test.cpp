@@ -1,197 +1,21 @@
-// The Linux clock: time of day, sleeps that outlast signals, and what ends the one wait.
+// The Linux clock: the time of day.
 #include "platform/host/linux_clock.hpp"
 
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <pthread.h>
-#include <signal.h>
 #include <time.h>
-#include <unistd.h>
-
-#include <chrono>
-#include <thread>
-
-#include "platform/keys/linux_keyboard.hpp"
-#include "platform/screen/console.hpp"
-#include "platform/screen/display.hpp"
-#include "platform/screen/linux_terminal.hpp"
-#include "platform/system/wakeup.hpp"
-#include "test_support/pty_pair.hpp"
 
 namespace platform {
 namespace {
 
-class CountingDisplay final : public Display {
- public:
-  void Flush(Console&) override { ++flushes; }
-  void Suspend() override {}
-  void Resume() override {}
-  void Invalidate() override {}
-  bool Interactive() const override { return true; }
-  int flushes = 0;
-};
-
-bool Readable(int fd) {
-  pollfd p{fd, POLLIN, 0};
-  return poll(&p, 1, 0) == 1;
-}
-
-class LinuxClockTest : public ::testing::Test {
- protected:
-  void SetUp() override { DrainInputWake(); }
-  CountingDisplay display_;
-  Console console_;
-  LinuxClock clock_{&display_, &console_};
-};
-
-TEST_F(LinuxClockTest, NowIsTheLocalTimeOfDay) {
+TEST(LinuxClock, NowIsTheLocalTimeOfDay) {
   time_t t = time(nullptr);
   tm local{};
   localtime_r(&t, &local);
-  TimeOfDay now = clock_.Now();
+  TimeOfDay now = LinuxClock().Now();
   int expected = local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec;
   int got = now.hour * 3600 + now.minute * 60 + now.second;
   EXPECT_LE((got - expected + 86400) % 86400, 2);
   EXPECT_LT(now.hundredth, 100);
-}
-
-TEST_F(LinuxClockTest, SleepShowsTheScreenThenLastsToItsDeadline) {
-  int64_t deadline = clock_.MonotonicMs() + 30;
-  clock_.SleepUntil(deadline);
-  EXPECT_GE(clock_.MonotonicMs(), deadline);
-  EXPECT_EQ(display_.flushes, 1);
-  clock_.SleepUntil(deadline - 1000);  // passed: at once
-  EXPECT_EQ(display_.flushes, 2);
-}
-
-void OnUsr1(int) {}
-
-TEST_F(LinuxClockTest, SleepGoesOnAfterASignal) {
-  struct sigaction sa = {}, old = {};
-  sa.sa_handler = OnUsr1;  // no SA_RESTART: the sleep sees EINTR
-  sigaction(SIGUSR1, &sa, &old);
-  pthread_t self = pthread_self();
-  std::thread interrupter([self] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    pthread_kill(self, SIGUSR1);
-  });
-  int64_t deadline = clock_.MonotonicMs() + 150;
-  clock_.SleepUntil(deadline);
-  interrupter.join();
-  sigaction(SIGUSR1, &old, nullptr);
-  EXPECT_GE(clock_.MonotonicMs(), deadline);
-}
-
-TEST_F(LinuxClockTest, WaitShowsTheScreenAndEndsAtItsDeadline) {
-  int64_t deadline = clock_.MonotonicMs() + 20;
-  clock_.WaitForInput(deadline);
-  EXPECT_GE(clock_.MonotonicMs(), deadline);
-  EXPECT_EQ(display_.flushes, 1);
-}
-
-TEST_F(LinuxClockTest, WakeUpEndsTheWaitAndIsDrained) {
-  std::thread waker([] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    NotifyInput();
-  });
-  clock_.WaitForInput(std::nullopt);
-  waker.join();
-  EXPECT_FALSE(Readable(InputWakeFd()));
-}
-
-TEST_F(LinuxClockTest, WatchedDescriptorEndsTheWait) {
-  int fds[2];
-  ASSERT_EQ(pipe(fds), 0);
-  clock_.WatchFd(fds[0]);
-  std::thread writer([fd = fds[1]] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    [[maybe_unused]] ssize_t n = write(fd, "x", 1);
-  });
-  clock_.WaitForInput(std::nullopt);
-  writer.join();
-  EXPECT_TRUE(Readable(fds[0]));
-  // Closed without being unwatched: dropped, so later waits do not end at once for ever.
-  close(fds[0]);
-  close(fds[1]);
-  clock_.WaitForInput(clock_.MonotonicMs() + 1000);
-  int64_t deadline = clock_.MonotonicMs() + 20;
-  clock_.WaitForInput(deadline);
-  EXPECT_GE(clock_.MonotonicMs(), deadline);
-}
-
-class LinuxClockKeysTest : public LinuxClockTest {
- protected:
-  void SetUp() override {
-    LinuxClockTest::SetUp();
-    terminal_ = LinuxTerminal::Open(pty_.Path());
-    ASSERT_NE(terminal_, nullptr);
-    keyboard_ = std::make_unique<LinuxKeyboard>(terminal_->Fd(), clock_);
-    clock_.SetKeyboard(keyboard_.get());
-  }
-  test_support::PtyPair pty_;
-  std::unique_ptr<LinuxTerminal> terminal_;
-  std::unique_ptr<LinuxKeyboard> keyboard_;
-};
-
-TEST_F(LinuxClockKeysTest, KeyEndsTheWait) {
-  std::thread typist([this] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    pty_.Type("k");
-  });
-  clock_.WaitForInput(std::nullopt);
-  typist.join();
-  EXPECT_TRUE(keyboard_->KeyPressed());
-}
-
-TEST_F(LinuxClockKeysTest, KeyAlreadyDecodedEndsTheWaitAtOnce) {
-  pty_.Type("ab");
-  EXPECT_EQ(keyboard_->ReadKey(), 'a');
-  clock_.WaitForInput(std::nullopt);  // 'b' waits in the keyboard, not in the terminal
-  EXPECT_EQ(keyboard_->ReadKey(), 'b');
-}
-
-TEST_F(LinuxClockKeysTest, PendingEscBoundsTheWait) {
-  pty_.Type("\x1b");
-  clock_.WaitForInput(std::nullopt);  // the byte arrives
-  EXPECT_FALSE(keyboard_->KeyPressed());
-  clock_.WaitForInput(std::nullopt);  // until the ESC is a key, not for ever
-  EXPECT_TRUE(keyboard_->KeyPressed());
-  EXPECT_EQ(keyboard_->ReadKey(), 0x1B);
-}
-
-TEST_F(LinuxClockKeysTest, ClosedTerminalIsNoLongerWatched) {
-  pty_.CloseEmulator();
-  clock_.WaitForInput(std::nullopt);  // the hang-up ends this one
-  EXPECT_TRUE(keyboard_->Gone());
-  int64_t deadline = clock_.MonotonicMs() + 20;
-  clock_.WaitForInput(deadline);
-  EXPECT_GE(clock_.MonotonicMs(), deadline);
-}
-
-TEST_F(LinuxClockKeysTest, KeysAndWatchedDescriptorsDoNotEndAWaitForTheLine) {
-  pty_.Type("ab");
-  EXPECT_EQ(keyboard_->ReadKey(), 'a');  // 'b' decoded and queued
-  pty_.Type("c");                        // and 'c' still in the terminal
-  int fds[2];
-  ASSERT_EQ(pipe(fds), 0);
-  clock_.WatchFd(fds[0]);
-  ASSERT_EQ(write(fds[1], "x", 1), 1);
-  int64_t deadline = clock_.MonotonicMs() + 30;
-  clock_.WaitForLine(deadline);
-  EXPECT_GE(clock_.MonotonicMs(), deadline) << "blocked to its deadline";
-  EXPECT_EQ(display_.flushes, 1);
-  // The line's receiver (or a signal) ends it.
-  std::thread waker([] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    NotifyInput();
-  });
-  clock_.WaitForLine(clock_.MonotonicMs() + 5000);
-  waker.join();
-  EXPECT_FALSE(Readable(InputWakeFd()));
-  EXPECT_EQ(keyboard_->ReadKey(), 'b');
-  clock_.UnwatchFd(fds[0]);
-  close(fds[0]);
-  close(fds[1]);
 }
 
 }  // namespace

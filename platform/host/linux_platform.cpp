@@ -13,13 +13,14 @@ LinuxPlatform::LinuxPlatform(const LinuxPlatformOptions& options, Speaker* speak
       display_(terminal_ ? std::unique_ptr<Display>(
                                new TerminalRenderer(terminal_->Fd(), terminal_.get()))
                          : std::unique_ptr<Display>(new HeadlessDisplay)),
-      clock_(display_.get(), &console_),
+      loop_(clock_, display_.get(), &console_),
       speaker_(speaker != nullptr ? speaker : &silence_) {
   InputWakeFd();  // the wake-up pipe exists before anything waits on it
+  loop_.SetSystem(&system_);
   if (terminal_) {
     system_.SetProgramTerminal(options.terminalPath);
     auto keyboard = std::make_unique<LinuxKeyboard>(terminal_->Fd(), clock_);
-    clock_.SetKeyboard(keyboard.get());
+    loop_.SetKeyboard(keyboard.get());
     keyboard_ = std::move(keyboard);
   } else {
     keyboard_ = std::make_unique<NoKeyboard>();
@@ -35,6 +36,7 @@ Services LinuxPlatform::Services() {
   services.console = &console_;
   services.keyboard = keyboard_.get();
   services.clock = &clock_;
+  services.loop = &loop_;
   services.speaker = speaker_;
   services.system = &system_;
   services.display = display_.get();

@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/host/event_loop.hpp"
 #include "platform/host/linux_clock.hpp"
 #include "platform/keys/keyboard.hpp"
 #include "platform/screen/console.hpp"
@@ -47,7 +48,7 @@ class LinuxPlatform {
   platform::Services Services();
   // True when the local screen is shown on a terminal.
   bool Interactive() const { return terminal_ != nullptr; }
-  LinuxClock& Clock() { return clock_; }
+  LinuxEventLoop& Loop() { return loop_; }
 
   // Shows the local screen a last time, then gives the terminal back: its modes, the cursor and
   // the normal screen. Safe to call more than once.
@@ -58,8 +59,9 @@ class LinuxPlatform {
   std::unique_ptr<LinuxTerminal> terminal_;
   std::unique_ptr<Display> display_;
   LinuxClock clock_;
-  std::unique_ptr<Keyboard> keyboard_;
   LinuxSystem system_;
+  LinuxEventLoop loop_;
+  std::unique_ptr<Keyboard> keyboard_;
   SilentSpeaker silence_;
   Speaker* speaker_;
 };

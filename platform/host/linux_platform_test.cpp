@@ -40,7 +40,7 @@ TEST(LinuxPlatform, HeadlessWithoutATerminal) {
   // The same screen is kept, shown nowhere.
   linux.Services().console->Write("kept");
   EXPECT_EQ(linux.Services().console->CharAt(1, 1), 'k');
-  linux.Services().clock->Delay(1);
+  linux.Services().loop->Delay(1);
 }
 
 TEST(LinuxPlatform, RunOnTheSysopsTerminal) {
@@ -54,7 +54,7 @@ TEST(LinuxPlatform, RunOnTheSysopsTerminal) {
   EXPECT_EQ(pty.Modes().c_lflag & (ECHO | ICANON | ISIG), 0u);
 
   services.console->Write("Door");
-  services.clock->WaitForInput(services.clock->MonotonicMs());  // shows the screen first
+  services.loop->WaitForInput(services.clock->MonotonicMs());  // shows the screen first
   EXPECT_NE(pty.Received().find("Door"), std::string::npos);
 
   pty.Type("\x1b[20~");

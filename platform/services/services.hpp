@@ -4,6 +4,7 @@
 #include "platform/keys/keyboard.hpp"
 #include "platform/screen/console.hpp"
 #include "platform/screen/display.hpp"
+#include "platform/services/event_loop.hpp"
 #include "platform/sound/speaker.hpp"
 #include "platform/system/clock.hpp"
 #include "platform/system/system.hpp"
@@ -17,6 +18,7 @@ struct Services {
   Speaker* speaker = nullptr;
   System* system = nullptr;
   Display* display = nullptr;
+  EventLoop* loop = nullptr;
 };
 
 // The services in use; main installs the Linux ones, tests their fakes.

@@ -13,7 +13,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/host/linux_clock.hpp"
+#include "platform/host/event_loop.hpp"
 #include "platform/screen/console_fit.hpp"
 #include "platform/share/console_note.hpp"
 #include "platform/share/console_share_protocol.hpp"
@@ -139,9 +139,9 @@ bool ConsoleShare::Listen(const std::string& directory, std::string* error) {
 }
 
 std::unique_ptr<ConsoleShare> ConsoleShare::Open(const std::string& directory, int node,
-                                                 LinuxClock* clock, std::string* error) {
-  std::unique_ptr<ConsoleShare> share(new ConsoleShare(directory, node, clock));
-  if (clock != nullptr) return share;
+                                                 LinuxEventLoop* loop, std::string* error) {
+  std::unique_ptr<ConsoleShare> share(new ConsoleShare(directory, node, loop));
+  if (loop != nullptr) return share;
   share->pendingDirectory_.reset();
   if (!share->Listen(directory, error)) return nullptr;
   return share;
@@ -157,11 +157,11 @@ void ConsoleShare::ListenOnce() {
   }
 }
 
-ConsoleShare::ConsoleShare(const std::string& directory, int node, LinuxClock* clock)
+ConsoleShare::ConsoleShare(const std::string& directory, int node, LinuxEventLoop* loop)
     : pendingDirectory_(directory),
       path_(NodeSocketPath(directory, node)),
       node_(node),
-      clock_(clock),
+      loop_(loop),
       uid_(getuid()) {}
 
 ConsoleShare::~ConsoleShare() {
@@ -196,11 +196,11 @@ void ConsoleShare::Report(const std::string& text) const {
 }
 
 void ConsoleShare::Watch(int fd, bool watch) {
-  if (clock_ == nullptr) return;
+  if (loop_ == nullptr) return;
   if (watch) {
-    clock_->WatchFd(fd);
+    loop_->WatchFd(fd);
   } else {
-    clock_->UnwatchFd(fd);
+    loop_->UnwatchFd(fd);
   }
 }
 
@@ -311,7 +311,7 @@ bool ConsoleShare::Service() {
   // Nothing to look at when the wait that just ended found nothing here.
   bool allWatched =
       std::all_of(clients_.begin(), clients_.end(), [](const auto& c) { return c->watched; });
-  if (clock_ != nullptr && clock_->WatchedQuiet() && allWatched) return false;
+  if (loop_ != nullptr && loop_->WatchedQuiet() && allWatched) return false;
   // One look at the socket and the connections: accept and read only where the kernel reports
   // something (a console whose keys do not fit is looked at again once they do).
   looks_.clear();

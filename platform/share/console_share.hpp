@@ -22,19 +22,19 @@
 namespace platform {
 
 class Console;
-class LinuxClock;
+class LinuxEventLoop;
 
 class ConsoleShare {
  public:
   // Listens on the node's socket in the directory (made private first, created when missing). A
   // socket left by a door that crashed is replaced; one that a running door answers on is not.
   // Nothing, with the reason in *error, when the console cannot be offered.
-  // The clock, when given, watches the socket and the connections, so a wait wakes for them; a
-  // door's share (one with a clock) listens at its display's first flush instead, after the
+  // The wait loop, when given, watches the socket and the connections, so a turn wakes for them;
+  // a door's share (one with a loop) listens at its display's first flush instead, after the
   // caller's first screen has gone out, so the directory and the socket cost the start nothing,
   // and a failure there is reported as a diagnostic.
   static std::unique_ptr<ConsoleShare> Open(const std::string& directory, int node,
-                                            LinuxClock* clock, std::string* error);
+                                            LinuxEventLoop* loop, std::string* error);
   // Closes every connection and removes the socket, if it is still the one this door made.
   ~ConsoleShare();
   ConsoleShare(const ConsoleShare&) = delete;
@@ -67,7 +67,7 @@ class ConsoleShare {
  private:
   struct Client;
 
-  ConsoleShare(const std::string& directory, int node, LinuxClock* clock);
+  ConsoleShare(const std::string& directory, int node, LinuxEventLoop* loop);
   bool Listen(const std::string& directory, std::string* error);
   void Accept();
   // False when the client is to be dropped.
@@ -82,7 +82,7 @@ class ConsoleShare {
   int listenFd_ = -1;
   std::string path_;
   int node_;
-  LinuxClock* clock_;
+  LinuxEventLoop* loop_;
   dev_t dev_ = 0;
   ino_t ino_ = 0;
   uid_t uid_;

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/host/event_loop.hpp"
 #include "platform/host/linux_clock.hpp"
 #include "platform/screen/console.hpp"
 #include "platform/share/runtime_directory.hpp"
@@ -91,14 +92,15 @@ TEST_F(ShareTest, SocketIsPrivateAndGoesWithTheShare) {
   EXPECT_NE(access(path.c_str(), F_OK), 0);
 }
 
-// A door's share (one with a clock) costs its start nothing: the socket is made at the first
+// A door's share (one with a wait loop) costs its start nothing: the socket is made at the first
 // flush of its display, after the caller's first screen, and a node taken by another door is then
 // reported as a diagnostic instead of an error of Open.
 TEST_F(ShareTest, ADoorsShareListensFromItsFirstFlush) {
-  LinuxClock clock(nullptr, nullptr);
+  LinuxClock clock;
+  LinuxEventLoop loop(clock, nullptr, nullptr);
   std::string path = NodeSocketPath(dir, 5);
   std::string error;
-  auto share = ConsoleShare::Open(dir, 5, &clock, &error);
+  auto share = ConsoleShare::Open(dir, 5, &loop, &error);
   ASSERT_TRUE(share) << error;
   EXPECT_EQ(share->Path(), path);
   EXPECT_NE(access(dir.c_str(), F_OK), 0) << "nothing is made before the first flush";
@@ -114,7 +116,7 @@ TEST_F(ShareTest, ADoorsShareListensFromItsFirstFlush) {
 
   std::vector<std::string> reported;
   int sink = AddDiagnosticSink([&](std::string_view m) { reported.emplace_back(m); });
-  auto second = ConsoleShare::Open(dir, 5, &clock, &error);
+  auto second = ConsoleShare::Open(dir, 5, &loop, &error);
   ASSERT_TRUE(second);
   SharedDisplay secondDisplay(headless, *second);
   secondDisplay.Flush(console);

@@ -43,10 +43,19 @@ std::string LinuxSystem::GetEnvironment(const std::string& name) {
 }
 
 bool LinuxSystem::RunProgram(const std::string& path) {
-  if (path.empty()) return false;
+  pid_t child = StartProgram(path, false);
+  if (child < 0) return false;
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  return true;
+}
+
+pid_t LinuxSystem::StartProgram(const std::string& path, bool foreground) {
+  if (path.empty()) return -1;
   // The child reports a failed exec through a pipe that a successful exec closes.
   int report[2];
-  if (pipe2(report, O_CLOEXEC) != 0) return false;
+  if (pipe2(report, O_CLOEXEC) != 0) return -1;
   std::vector<char> arg0(path.begin(), path.end());
   arg0.push_back('\0');
   const char* terminal = programTerminal_.empty() ? nullptr : programTerminal_.c_str();
@@ -55,19 +64,28 @@ bool LinuxSystem::RunProgram(const std::string& path) {
   if (child < 0) {
     close(report[0]);
     close(report[1]);
-    return false;
+    return -1;
   }
   if (child == 0) {
     close(report[0]);
     // Keep the report pipe clear of 0-2, which the terminal is about to take.
     if (report[1] <= 2) report[1] = fcntl(report[1], F_DUPFD_CLOEXEC, 3);
-    DefaultSignalsForChild();
+    if (foreground) setpgid(0, 0);
     if (terminal != nullptr) UseTerminal(terminal);
+    // From a background group tcsetpgrp would stop the child with SIGTTOU.
+    if (foreground && terminal != nullptr) {
+      signal(SIGTTOU, SIG_IGN);
+      tcsetpgrp(0, getpid());
+      signal(SIGTTOU, SIG_DFL);
+    }
+    DefaultSignalsForChild();
     execv(argv[0], argv);
     int error = errno;
     [[maybe_unused]] ssize_t n = write(report[1], &error, sizeof error);
     _exit(127);
   }
+  // Both sides set the group, so that it exists whichever runs first.
+  if (foreground) setpgid(child, child);
   close(report[1]);
   int error = 0;
   ssize_t got;
@@ -75,10 +93,13 @@ bool LinuxSystem::RunProgram(const std::string& path) {
     got = read(report[0], &error, sizeof error);
   } while (got < 0 && errno == EINTR);
   close(report[0]);
-  int status = 0;
-  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  if (got > 0) {
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    return -1;
   }
-  return got <= 0;
+  return child;
 }
 
 std::optional<std::string> LinuxSystem::CurrentDirectory() {

@@ -2,6 +2,8 @@
 // random numbers.
 #pragma once
 
+#include <sys/types.h>
+
 #include <random>
 
 #include "platform/system/system.hpp"
@@ -15,6 +17,10 @@ class LinuxSystem final : public System {
   // The child gets the signals the door ignores back in their default state, and the sysop's
   // terminal, when set, as its standard input, output and error.
   bool RunProgram(const std::string& path) override;
+  // The same child, not waited for: its process id, or -1 when it could not be started. With
+  // foreground it is a process group of its own and the foreground job of the program terminal
+  // (the sysop's Ctrl-C is the shell's alone); whoever waits for it gives the terminal back.
+  pid_t StartProgram(const std::string& path, bool foreground);
   // The terminal a child program runs on (the shell is the sysop's); empty: the door's own
   // standard descriptors.
   void SetProgramTerminal(const std::string& path) { programTerminal_ = path; }

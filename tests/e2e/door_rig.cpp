@@ -53,6 +53,7 @@ DoorRig::DoorRig() {
 }
 
 DoorRig::~DoorRig() {
+  StopFlood();
   if (pid_ > 0 && exitCode_ < 0) {
     kill(pid_, SIGKILL);
     waitpid(pid_, nullptr, 0);
@@ -337,6 +338,35 @@ std::string DoorRig::CallerShows(std::string_view bytes) {
     }
   }
   return shown;
+}
+
+void DoorRig::StartFlood(std::string bytes) {
+  StopFlood();
+  if (lineMaster_ < 0 || bytes.empty()) return;
+  // A copy of its own, so a hang-up that closes the rig's descriptor meanwhile ends the thread.
+  int fd = fcntl(lineMaster_, F_DUPFD_CLOEXEC, 0);
+  if (fd < 0) return;
+  // Never blocked in a write: the thread looks at its stop flag at least every 50 ms.
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+  flooding_ = true;
+  flood_ = std::thread([this, fd, bytes = std::move(bytes)] {
+    while (flooding_) {
+      pollfd p = {fd, POLLOUT, 0};
+      if (poll(&p, 1, 50) < 0 && errno != EINTR) break;
+      if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) break;
+      if (!(p.revents & POLLOUT)) continue;
+      ssize_t n = send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+      if (n < 0 && errno == ENOTSOCK) n = write(fd, bytes.data(), bytes.size());
+      if (n < 0 && errno != EAGAIN && errno != EINTR) break;
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    close(fd);
+  });
+}
+
+void DoorRig::StopFlood() {
+  flooding_ = false;
+  if (flood_.joinable()) flood_.join();
 }
 
 void DoorRig::SysopPressesF(int n) {

@@ -5,9 +5,11 @@
 
 #include <sys/types.h>
 
+#include <atomic>
 #include <functional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -81,6 +83,10 @@ class DoorRig {
 
   void SysopTypes(std::string_view bytes);
   void CallerTypes(std::string_view bytes);
+  // A caller who sends without pause: a thread of the rig's keeps the line full of the bytes
+  // (repeated) until StopFlood, the line going, or the rig's end.
+  void StartFlood(std::string bytes);
+  void StopFlood();
   // Keys as an xterm sends them.
   void SysopPressesF(int n);
   void SysopPressesHome();
@@ -143,6 +149,8 @@ class DoorRig {
   int pumpDrops_ = 0;  // bytes the host's pump still drops after an IAC from the caller
 
   std::string dir_;
+  std::thread flood_;
+  std::atomic<bool> flooding_{false};
   pid_t pid_ = -1;
   int exitCode_ = -1;
   int consoleMaster_ = -1;
