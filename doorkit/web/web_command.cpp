@@ -10,6 +10,9 @@ int RunWeb(const CommandLine& commandLine) {
   platform::web::WebConsoleSettings settings;
   settings.listen = commandLine.webListen;
   settings.tokenFile = commandLine.webTokenFile;
+  settings.viewerTokenFile = commandLine.webViewerTokenFile;
+  settings.maxConnections = commandLine.webMaxConnections;
+  settings.trustedProxy = commandLine.webTrustedProxy;
   settings.certFile = commandLine.webCert;
   settings.keyFile = commandLine.webKey;
   settings.runtimeDirectory = platform::RuntimeDirectoryPath(commandLine.runtimeDir);

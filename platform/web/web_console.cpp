@@ -7,11 +7,14 @@
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/signal_set.hpp>
+#include <charconv>
 
 #include "platform/system/error_report.hpp"
 #include "platform/system/standard_output.hpp"
+#include "platform/web/forwarded_client.hpp"
 #include "platform/web/listen_address.hpp"
 #include "platform/web/node_bridge.hpp"
+#include "platform/web/session_file.hpp"
 #include "platform/web/web_server.hpp"
 #include "platform/web/web_token.hpp"
 
@@ -52,11 +55,46 @@ int RunWebConsole(const WebConsoleSettings& settings) {
         "proxy that speaks HTTPS");
     return 2;
   }
+  std::size_t maxConnections = kDefaultMaxConnections;
+  if (!settings.maxConnections.empty()) {
+    unsigned long n = 0;
+    auto [end, ec] =
+        std::from_chars(settings.maxConnections.data(),
+                        settings.maxConnections.data() + settings.maxConnections.size(), n);
+    if (ec != std::errc() ||
+        end != settings.maxConnections.data() + settings.maxConnections.size() ||
+        n < kMinMaxConnections || n > kMaxMaxConnections) {
+      Say("--web-max-connections is a number from " + std::to_string(kMinMaxConnections) + " to " +
+          std::to_string(kMaxMaxConnections));
+      return 2;
+    }
+    maxConnections = n;
+  }
+  if (!settings.trustedProxy.empty() && CanonicalAddress(settings.trustedProxy).empty()) {
+    Say("--web-trusted-proxy is the proxy's IP address, not '" + settings.trustedProxy + "'");
+    return 2;
+  }
   std::string tokenFile = settings.tokenFile.empty() ? DefaultTokenFile() : settings.tokenFile;
   std::optional<LoadedToken> token = LoadOrCreateToken(tokenFile, &error);
   if (!token) {
     Say(error);
     return 1;
+  }
+  std::optional<LoadedToken> viewer;
+  if (!settings.viewerTokenFile.empty()) {
+    viewer = LoadOrCreateToken(settings.viewerTokenFile, &error);
+    if (!viewer) {
+      Say(error);
+      return 1;
+    }
+    if (viewer->token == token->token) {
+      Say(settings.viewerTokenFile +
+          ": the viewer's token is the sysop's; give it a token of its own");
+      return 2;
+    }
+    if (viewer->created) {
+      WriteStandardOutput("A new viewer's login token is in " + settings.viewerTokenFile + ".\n");
+    }
   }
 
   if (settings.runtimeDirectory.empty()) {
@@ -70,7 +108,18 @@ int RunWebConsole(const WebConsoleSettings& settings) {
     Say(why);
     return 1;
   }
-  WebServer server(io, bridge, {*address, settings.certFile, settings.keyFile, token->token});
+  WebServerOptions options;
+  options.address = *address;
+  options.certFile = settings.certFile;
+  options.keyFile = settings.keyFile;
+  options.access.token = token->token;
+  options.access.viewerToken = viewer ? viewer->token : "";
+  options.access.sessionFile =
+      settings.sessionFile.empty() ? DefaultSessionFile() : settings.sessionFile;
+  options.access.report = Say;
+  options.maxConnections = maxConnections;
+  options.trustedProxy = settings.trustedProxy;
+  WebServer server(io, bridge, std::move(options));
   if (std::string why = server.Start(); !why.empty()) {
     Say(why);
     return 1;

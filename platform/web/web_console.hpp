@@ -6,11 +6,15 @@
 namespace platform::web {
 
 struct WebConsoleSettings {
-  std::string listen;     // [ADDR:]PORT
-  std::string tokenFile;  // empty for the default
+  std::string listen;           // [ADDR:]PORT
+  std::string tokenFile;        // empty for the default
+  std::string viewerTokenFile;  // empty: no viewer logins
   std::string certFile;
   std::string keyFile;
   std::string runtimeDirectory;
+  std::string maxConnections;  // empty for the default
+  std::string trustedProxy;    // empty: none
+  std::string sessionFile;     // empty for the default
 };
 
 // Serves until SIGINT, SIGTERM or SIGHUP. The exit code: 0, 1 when it could not start, 2 for
