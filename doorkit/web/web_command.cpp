@@ -16,7 +16,12 @@ int RunWeb(const CommandLine& commandLine) {
   settings.certFile = commandLine.webCert;
   settings.keyFile = commandLine.webKey;
   settings.runtimeDirectory = platform::RuntimeDirectoryPath(commandLine.runtimeDir);
+  settings.publicUrl = commandLine.webUrl;
   return platform::web::RunWebConsole(settings);
+}
+
+int RunWebLogin(const CommandLine& commandLine) {
+  return platform::web::PrintWebLogin(platform::RuntimeDirectoryPath(commandLine.runtimeDir));
 }
 
 }  // namespace doorkit

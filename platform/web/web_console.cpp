@@ -13,7 +13,9 @@
 #include "platform/system/standard_output.hpp"
 #include "platform/web/forwarded_client.hpp"
 #include "platform/web/listen_address.hpp"
+#include "platform/web/login_socket.hpp"
 #include "platform/web/node_bridge.hpp"
+#include "platform/web/qr_text.hpp"
 #include "platform/web/session_file.hpp"
 #include "platform/web/web_server.hpp"
 #include "platform/web/web_token.hpp"
@@ -36,7 +38,30 @@ std::string BaseUrl(const ListenAddress& address, int port, bool secure) {
   return std::string(secure ? "https://" : "http://") + HostForUrl(host, port) + "/";
 }
 
+// The login address, and on a terminal the same as a QR code for the phone's camera.
+void ShowLoginAddress(const std::string& address) {
+  std::string qr = isatty(STDOUT_FILENO) ? QrTerminalText(address) : "";
+  WriteStandardOutput(qr + "Log in at " + address + "\n");
+}
+
 }  // namespace
+
+int PrintWebLogin(const std::string& runtimeDirectory) {
+  std::string error;
+  std::string address = AskForLoginAddress(runtimeDirectory, &error);
+  for (char c : address) {
+    if (c <= ' ' || c > '~') {
+      address.clear();
+      error = "the web console's answer is not an address";
+    }
+  }
+  if (address.empty()) {
+    Say(error);
+    return 1;
+  }
+  ShowLoginAddress(address);
+  return 0;
+}
 
 int RunWebConsole(const WebConsoleSettings& settings) {
   std::string error;
@@ -125,11 +150,22 @@ int RunWebConsole(const WebConsoleSettings& settings) {
     return 1;
   }
   std::string base = BaseUrl(*address, server.Port(), server.Secure());
-  if (token->created) {
-    // The one time the token is shown: the address logs a browser in by itself. The part after
-    // '#' never leaves the browser, so it is in no server's log.
-    WriteStandardOutput("A new login token is in " + tokenFile + ".\nLog in at " + base +
-                        "login#token=" + token->token + "\n");
+  if (!settings.publicUrl.empty()) {
+    base = settings.publicUrl + (settings.publicUrl.ends_with('/') ? "" : "/");
+  }
+  // A login address holds a code that logs one browser in, once, within ten minutes, so the
+  // browser's history keeps nothing that opens the console.
+  auto loginAddress = [&] {
+    return base + "login#code=" + server.Routes().IssueLoginCode(WallNowMs());
+  };
+  LoginSocket loginSocket(io, settings.runtimeDirectory, loginAddress);
+  if (std::string why = loginSocket.Start(); !why.empty()) Say(why);
+  if (token->created) WriteStandardOutput("A new login token is in " + tokenFile + ".\n");
+  // Shown to a sysop at a terminal or on the first start; a service's log gets no live code.
+  if (token->created || isatty(STDOUT_FILENO)) {
+    ShowLoginAddress(loginAddress());
+  } else {
+    WriteStandardOutput("For a login address: parleybox --web-login\n");
   }
   WriteStandardOutput("ParleyBox web console on " + base + "\n");
 
@@ -138,6 +174,7 @@ int RunWebConsole(const WebConsoleSettings& settings) {
     if (ec) return;
     server.Stop();
     bridge.Stop();
+    loginSocket.Stop();
   });
   io.run();
   return 0;

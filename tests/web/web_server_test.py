@@ -309,6 +309,48 @@ def check_trusted_proxy(binary, workdir):
         web.stop()
 
 
+def code_of(printed):
+    found = re.search(r"Log in at (\S+)", printed)
+    return found and found.group(1)
+
+
+def check_login_codes(binary, workdir):
+    web = Web(binary, workdir)
+    try:
+        address = code_of(web.printed)
+        check(address and address.startswith(web.base + "login#code=") and
+              web.token() not in web.printed,
+              "the first start prints a login address with a one-time code, not the token")
+        code = address.split("#code=", 1)[1]
+        check(web.log_in("code", code)[0] == 303, "the one-time code logs a browser in")
+        check(web.log_in("code", code)[0] == 403, "the same code again is answered 403")
+        asked = subprocess.run([binary, "--web-login", "--runtime-dir=" +
+                                os.path.join(workdir, "run")], env=web.env,
+                               capture_output=True, text=True, timeout=TIMEOUT)
+        fresh = code_of(asked.stdout)
+        check(asked.returncode == 0 and fresh and fresh != address and
+              fresh.startswith(web.base + "login#code="),
+              "parleybox --web-login prints a fresh address: " + asked.stdout.strip())
+        fresh_code = fresh.split("#code=", 1)[1]
+        check(web.log_in("code", fresh_code)[0] == 303 and
+              web.log_in("code", fresh_code)[0] == 403, "the fresh code works once")
+    finally:
+        web.stop()
+    check(not os.path.exists(os.path.join(workdir, "run", "web-login.sock")),
+          "the console takes its login socket away when it ends")
+    asked = subprocess.run([binary, "--web-login", "--runtime-dir=" +
+                            os.path.join(workdir, "run")], env=web.env,
+                           capture_output=True, text=True, timeout=TIMEOUT)
+    check(asked.returncode == 1 and "is parleybox --web running?" in asked.stderr,
+          "without a running console --web-login says so")
+    web = Web(binary, workdir)
+    try:
+        check(code_of(web.printed) is None and "parleybox --web-login" in web.printed,
+              "a later start, not on a terminal, prints no live code but the way to get one")
+    finally:
+        web.stop()
+
+
 def check_restart(binary, workdir):
     web = Web(binary, workdir)
     try:
@@ -408,6 +450,7 @@ def main():
         ("logins", lambda d: check_logins(binary, d)),
         ("proxy", lambda d: check_trusted_proxy(binary, d)),
         ("restart", lambda d: check_restart(binary, d)),
+        ("codes", lambda d: check_login_codes(binary, d)),
         ("viewer", lambda d: check_viewer(binary, d)),
         ("idle-tls", lambda d: check_idle_connections(binary, d, make_certificate(d))
          if shutil.which("openssl") else print("ok - # SKIP TLS: no openssl")),
