@@ -160,6 +160,10 @@ int RunWebConsole(const WebConsoleSettings& settings) {
   };
   LoginSocket loginSocket(io, settings.runtimeDirectory, loginAddress);
   if (std::string why = loginSocket.Start(); !why.empty()) Say(why);
+  // A runtime directory made again has lost the socket with it.
+  bridge.OnDirectoryBack([&] {
+    if (std::string why = loginSocket.Start(); !why.empty()) Say(why);
+  });
   if (token->created) WriteStandardOutput("A new login token is in " + tokenFile + ".\n");
   // Shown to a sysop at a terminal or on the first start; a service's log gets no live code.
   if (token->created || isatty(STDOUT_FILENO)) {

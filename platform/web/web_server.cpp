@@ -2,6 +2,7 @@
 // WebSocket that carries the node list, a node's screen and the sysop's keys.
 #include "platform/web/web_server.hpp"
 
+#include <sys/stat.h>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ssl.hpp>
 #include <boost/asio/steady_timer.hpp>
@@ -10,8 +11,11 @@
 #include <boost/beast/ssl.hpp>
 #include <boost/beast/websocket.hpp>
 #include <boost/beast/websocket/ssl.hpp>
+
+#include <cerrno>
 #include <charconv>
 #include <chrono>
+#include <cstring>
 #include <optional>
 #include <type_traits>
 
@@ -35,6 +39,22 @@ constexpr std::size_t kMaxHeader = 8192;
 // an idle kept-alive connection is closed after it.
 constexpr auto kRequestTimeout = std::chrono::seconds(5);
 constexpr std::size_t kMaxRefused = 64;
+constexpr const char* kTls12Ciphers =
+    "ECDHE-ECDSA-AES128-GCM-SHA256:ECDHE-RSA-AES128-GCM-SHA256:"
+    "ECDHE-ECDSA-AES256-GCM-SHA384:ECDHE-RSA-AES256-GCM-SHA384:"
+    "ECDHE-ECDSA-CHACHA20-POLY1305:ECDHE-RSA-CHACHA20-POLY1305";
+
+// A private key that any other user may read is no longer private. Its group may (Debian's
+// ssl-cert group reads /etc/ssl/private); a link is followed, as certificate tools make them.
+std::string CheckKeyFile(const std::string& path) {
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0) return path + ": " + strerror(errno);
+  if ((st.st_mode & S_IRWXO) != 0) {
+    return path +
+           ": others may read the TLS key; make it private with chmod 600 (or 640 for its group)";
+  }
+  return {};
+}
 
 using PlainStream = beast::tcp_stream;
 using TlsStream = beast::ssl_stream<beast::tcp_stream>;
@@ -250,6 +270,13 @@ std::string WebServer::Start() {
     tls.set_options(ssl::context::default_workarounds | ssl::context::no_sslv2 |
                     ssl::context::no_sslv3 | ssl::context::no_tlsv1 | ssl::context::no_tlsv1_1 |
                     ssl::context::single_dh_use);
+    // TLS 1.2 with forward secrecy and AEAD only (no static RSA, no CBC), the server's order
+    // first; TLS 1.3's own suites are all of that kind.
+    SSL_CTX_set_options(tls.native_handle(), SSL_OP_CIPHER_SERVER_PREFERENCE);
+    if (SSL_CTX_set_cipher_list(tls.native_handle(), kTls12Ciphers) != 1) {
+      return "TLS: the cipher list is refused by this OpenSSL";
+    }
+    if (std::string why = CheckKeyFile(options_.keyFile); !why.empty()) return why;
     tls.use_certificate_chain_file(options_.certFile, ec);
     if (ec) return options_.certFile + ": " + ec.message();
     tls.use_private_key_file(options_.keyFile, ssl::context::pem, ec);

@@ -424,13 +424,48 @@ def check_ping(binary, workdir):
         web.stop()
 
 
-def make_certificate(workdir):
+def check_tls(binary, workdir):
+    cert, key = make_certificate(workdir, rsa=True)
+    env = dict(os.environ, XDG_CONFIG_HOME=os.path.join(workdir, "cfg"),
+               XDG_STATE_HOME=os.path.join(workdir, "state"))
+    os.chmod(key, 0o644)
+    started = subprocess.run([binary, "--web=127.0.0.1:0", "--web-cert=" + cert, "--web-key=" + key,
+                              "--runtime-dir=" + os.path.join(workdir, "run")], env=env,
+                             capture_output=True, text=True, timeout=TIMEOUT)
+    check(started.returncode == 1 and "others may read the TLS key" in started.stderr,
+          "a key file that others may read is refused: " + started.stderr.strip())
+    os.chmod(key, 0o640)
+    web = Web(binary, workdir, ["--web-cert=" + cert, "--web-key=" + key])
+    try:
+        def handshake(ciphers):
+            context = ssl.SSLContext(ssl.PROTOCOL_TLS_CLIENT)
+            context.check_hostname = False
+            context.verify_mode = ssl.CERT_NONE
+            context.maximum_version = ssl.TLSVersion.TLSv1_2
+            context.set_ciphers(ciphers + ":@SECLEVEL=0")
+            try:
+                with socket.create_connection(("127.0.0.1", web.port), timeout=TIMEOUT) as raw:
+                    with context.wrap_socket(raw) as tls:
+                        return tls.cipher()[0]
+            except (ssl.SSLError, ConnectionError):
+                return None
+        for refused in ["AES128-GCM-SHA256", "AES128-SHA", "ECDHE-RSA-AES128-SHA",
+                        "ECDHE-RSA-AES256-SHA384"]:
+            check(handshake(refused) is None, "TLS 1.2 refuses %s" % refused)
+        chosen = handshake("ECDHE-RSA-AES256-GCM-SHA384:ECDHE-RSA-AES128-GCM-SHA256")
+        check(chosen == "ECDHE-RSA-AES128-GCM-SHA256",
+              "TLS 1.2 takes a forward-secret AEAD suite in the server's order (%s)" % chosen)
+    finally:
+        web.stop()
+
+
+def make_certificate(workdir, rsa=False):
     openssl = shutil.which("openssl")
     if openssl is None:
         return None
     cert, key = os.path.join(workdir, "cert.pem"), os.path.join(workdir, "key.pem")
-    subprocess.run([openssl, "req", "-x509", "-newkey", "ec", "-pkeyopt",
-                    "ec_paramgen_curve:prime256v1", "-nodes", "-days", "1", "-subj",
+    kind = ["rsa:2048"] if rsa else ["ec", "-pkeyopt", "ec_paramgen_curve:prime256v1"]
+    subprocess.run([openssl, "req", "-x509", "-newkey"] + kind + ["-nodes", "-days", "1", "-subj",
                     "/CN=localhost", "-keyout", key, "-out", cert],
                    check=True, capture_output=True, timeout=60)
     os.chmod(key, 0o600)
@@ -451,6 +486,8 @@ def main():
         ("proxy", lambda d: check_trusted_proxy(binary, d)),
         ("restart", lambda d: check_restart(binary, d)),
         ("codes", lambda d: check_login_codes(binary, d)),
+        ("tls", lambda d: check_tls(binary, d) if shutil.which("openssl")
+         else print("ok - # SKIP TLS: no openssl")),
         ("viewer", lambda d: check_viewer(binary, d)),
         ("idle-tls", lambda d: check_idle_connections(binary, d, make_certificate(d))
          if shutil.which("openssl") else print("ok - # SKIP TLS: no openssl")),
