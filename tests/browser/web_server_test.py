@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
-"""The web console's server from outside, with Python's standard library only: the connection
-limits, the login's limits and checks, the one-time codes, sessions across a restart, the
-viewer's login, the application ping and the runtime directory made again."""
+# The web console's server from outside, with Python's standard library only: the connection
+# limits, the login's limits and checks, one-time codes, sessions across a restart, the viewer's
+# login, the ping, and TLS.
+"""End-to-end test of parleybox --web's server, without a browser."""
 
 import argparse
 import base64
