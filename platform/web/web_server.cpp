@@ -182,6 +182,7 @@ class HttpSession : public std::enable_shared_from_this<HttpSession<Stream>>,
   }
 
   void Write(const std::shared_ptr<http::response<http::string_body>>& res) {
+    beast::get_lowest_layer(stream_).expires_after(kRequestTimeout);
     auto self = this->shared_from_this();
     http::async_write(stream_, *res, [this, self, res](error_code ec, std::size_t) {
       if (ec || closed_) return Close();
@@ -255,7 +256,8 @@ WebServer::WebServer(asio::io_context& io, NodeBridge& bridge, WebServerOptions 
           // The node list's times are the bridge's own (steady) ones.
           [&bridge](int64_t) { return NodeListJson(bridge.Nodes(), SteadyNowMs()); }, WallNowMs()),
       listener_(std::make_unique<Listener>(io)),
-      table_(options_.maxConnections) {}
+      table_(options_.maxConnections),
+      trustedProxy_(CanonicalAddress(options_.trustedProxy)) {}
 
 WebServer::~WebServer() = default;
 
@@ -318,7 +320,10 @@ void WebServer::Accept() {
 
 bool WebServer::JoinHttp(Connection* connection, const std::string& peer) {
   if (stopped_) return false;
-  ConnectionTable::Admission admission = table_.AdmitHttp(connection, peer, false);
+  std::string address = CanonicalAddress(peer);
+  // Behind the trusted proxy every browser shares its address: no cap of one address for it.
+  bool proxy = !trustedProxy_.empty() && address == trustedProxy_;
+  ConnectionTable::Admission admission = table_.AdmitHttp(connection, address, proxy);
   if (admission.evicted != nullptr) admission.evicted->Close();
   return admission.admitted;
 }

@@ -67,6 +67,7 @@ class WebServer {
   struct Listener;
   std::unique_ptr<Listener> listener_;
   ConnectionTable table_;
+  std::string trustedProxy_;  // canonical
   std::set<Connection*> refused_;
   bool stopped_ = false;
   int port_ = 0;

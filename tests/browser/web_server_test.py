@@ -190,6 +190,20 @@ def hold_idle(port, count, sources):
     return held
 
 
+def closed_count(held):
+    """How many of the held connections the server has closed."""
+    closed = 0
+    for s in held:
+        s.settimeout(0.05)
+        try:
+            closed += s.recv(1) == b""
+        except socket.timeout:
+            pass
+        except ConnectionError:
+            closed += 1
+    return closed
+
+
 def timed_login(web):
     started = time.time()
     status, cookie = web.log_in()
@@ -207,6 +221,9 @@ def check_idle_connections(binary, workdir, cert=None):
         for sources in (["127.0.0.1"], ["127.0.0.%d" % n for n in range(2, 10)]):
             held = hold_idle(web.port, 64, sources)
             time.sleep(0.3)
+            if len(sources) == 1:
+                check(closed_count(held) == 64 - 8,
+                      "%sone address holds no more than 8 idle connections" % kind)
             status, cookie, took = timed_login(web)
             check(status == 303 and cookie and took < 1.0,
                   "%swith 64 idle connections from %s the sysop logs in at once (%.2f s)" %
@@ -230,6 +247,30 @@ def check_idle_connections(binary, workdir, cert=None):
 def api_status(web, cookie):
     response, _ = web.request("GET", "/api/nodes", {"Cookie": cookie})
     return response.status
+
+
+def check_full(binary, workdir):
+    started = subprocess.run([binary, "--web=127.0.0.1:0", "--web-max-connections=3"],
+                             capture_output=True, text=True, timeout=TIMEOUT)
+    check(started.returncode == 2 and "--web-max-connections" in started.stderr,
+          "--web-max-connections takes 4 at least")
+    web = Web(binary, workdir, ["--web-max-connections=4"])
+    try:
+        pages = []
+        for _ in range(4):
+            _, cookie = web.log_in()
+            pages.append(PageSocket(web, cookie))
+            pages[-1].receive()
+        response, body = web.request("GET", "/login")
+        check(response.status == 503 and b"busy" in body,
+              "with every slot held by a logged-in page a new connection gets 503: %r" % body)
+        pages.pop().close()
+        time.sleep(0.2)
+        check(web.log_in()[0] == 303, "a slot given back serves a login again")
+        for page in pages:
+            page.close()
+    finally:
+        web.stop()
 
 
 def check_logins(binary, workdir):
@@ -287,6 +328,11 @@ def check_trusted_proxy(binary, workdir):
                                                          "X-Forwarded-Proto": proto},
                                       "token=" + value)
             return response
+        held = hold_idle(web.port, 20, ["127.0.0.1"])
+        time.sleep(0.3)
+        check(closed_count(held) == 0, "the trusted proxy may hold more than 8 connections")
+        for s in held:
+            s.close()
         for _ in range(7):
             last = through_proxy("203.0.113.5", "wrong")
         check(last.status == 429, "behind the proxy a client's wrong tokens are limited")
@@ -483,6 +529,7 @@ def main():
     checks = [
         ("ping", lambda d: check_ping(binary, d)),
         ("idle", lambda d: check_idle_connections(binary, d)),
+        ("full", lambda d: check_full(binary, d)),
         ("logins", lambda d: check_logins(binary, d)),
         ("proxy", lambda d: check_trusted_proxy(binary, d)),
         ("restart", lambda d: check_restart(binary, d)),
