@@ -149,10 +149,11 @@ int RunWebConsole(const WebConsoleSettings& settings) {
     Say(why);
     return 1;
   }
-  std::string base = BaseUrl(*address, server.Port(), server.Secure());
-  if (!settings.publicUrl.empty()) {
-    base = settings.publicUrl + (settings.publicUrl.ends_with('/') ? "" : "/");
-  }
+  std::string local = BaseUrl(*address, server.Port(), server.Secure());
+  // Behind a proxy the phone reaches the console at another address.
+  std::string base = settings.publicUrl.empty()
+                         ? local
+                         : settings.publicUrl + (settings.publicUrl.ends_with('/') ? "" : "/");
   // A login address holds a code that logs one browser in, once, within ten minutes, so the
   // browser's history keeps nothing that opens the console.
   auto loginAddress = [&] {
@@ -171,7 +172,7 @@ int RunWebConsole(const WebConsoleSettings& settings) {
   } else {
     WriteStandardOutput("For a login address: parleybox --web-login\n");
   }
-  WriteStandardOutput("ParleyBox web console on " + base + "\n");
+  WriteStandardOutput("ParleyBox web console on " + local + "\n");
 
   boost::asio::signal_set signals(io, SIGINT, SIGTERM, SIGHUP);
   signals.async_wait([&](const boost::system::error_code& ec, int) {

@@ -104,6 +104,11 @@ class Web:
                 self.process.wait()
         self.process.stdout.close()
         self.stderr.close()
+        if self.process.returncode != 0:
+            # A sanitizer's report ends the run with another code.
+            with open(self.stderr.name) as f:
+                raise AssertionError("parleybox --web ended with %s:\n%s" %
+                                     (self.process.returncode, f.read()))
         return self.process.returncode
 
 
@@ -321,8 +326,12 @@ def check_logins(binary, workdir):
 
 
 def check_trusted_proxy(binary, workdir):
-    web = Web(binary, workdir, ["--web-trusted-proxy=127.0.0.1"])
+    web = Web(binary, workdir, ["--web-trusted-proxy=127.0.0.1",
+                                "--web-url=https://bbs.example.org/parleybox"])
     try:
+        check((code_of(web.printed) or "").startswith(
+            "https://bbs.example.org/parleybox/login#code="),
+              "behind the proxy the login address is the public one: " + code_of(web.printed))
         def through_proxy(client, value, proto="http"):
             response, _ = web.request("POST", "/login", {"X-Forwarded-For": "10.6.6.6, " + client,
                                                          "X-Forwarded-Proto": proto},
