@@ -25,20 +25,14 @@ namespace {
 constexpr int kAnswerTimeoutMs = 5000;
 constexpr std::size_t kMaxAnswer = 4096;
 
-bool FillAddress(const std::string& path, sockaddr_un& address) {
-  if (path.size() >= sizeof address.sun_path) return false;
-  address.sun_family = AF_UNIX;
-  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-  return true;
-}
+constexpr std::size_t kMaxPath = sizeof(sockaddr_un::sun_path) - 1;
 
-// A socket of the path that is listened on (another console's), as against one left behind.
-bool SomeoneListens(const sockaddr_un& address) {
-  int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return false;
-  bool answered = connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
-  close(fd);
-  return answered;
+// Whether a console listens at the path, as against a socket left behind by one that ended.
+bool SomeoneListens(asio::io_context& io, const Stream::endpoint& endpoint) {
+  Stream::socket probe(io);
+  error_code ec;
+  probe.connect(endpoint, ec);
+  return !ec;
 }
 
 }  // namespace
@@ -56,41 +50,37 @@ LoginSocket::~LoginSocket() {
 
 std::string LoginSocket::Start() {
   Stop();
-  sockaddr_un address{};
-  if (!FillAddress(path_, address)) return path_ + ": the name is too long for a socket";
-  int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-  if (fd < 0) return std::string("socket: ") + strerror(errno);
-  auto bindSocket = [&] {
-    mode_t saved = umask(0177);
-    int r = bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
-    int bindError = errno;
-    umask(saved);
-    errno = bindError;
-    return r == 0;
-  };
+  if (path_.size() > kMaxPath) return path_ + ": the name is too long for a socket";
+  Stream::endpoint endpoint(path_);
+  error_code ec;
+  acceptor_.open(Stream(), ec);
+  if (!ec) acceptor_.bind(endpoint, ec);
   struct stat st {};
-  bool bound = bindSocket();
-  if (!bound && errno == EADDRINUSE && lstat(path_.c_str(), &st) == 0 && S_ISSOCK(st.st_mode) &&
-      !SomeoneListens(address)) {
+  if (ec == asio::error::address_in_use && lstat(path_.c_str(), &st) == 0 && S_ISSOCK(st.st_mode)) {
+    if (SomeoneListens(io_, endpoint)) {
+      acceptor_.close(ec);
+      return path_ + ": another web console answers --web-login for this user";
+    }
     // Left by a console that ended without removing it.
-    bound = unlink(path_.c_str()) == 0 && bindSocket();
-  }
-  if (!bound) {
-    std::string why = errno == EADDRINUSE
-                          ? path_ + ": another web console answers --web-login for this user"
-                          : path_ + ": " + strerror(errno);
-    close(fd);
-    return why;
-  }
-  if (lstat(path_.c_str(), &st) != 0 || listen(fd, 4) != 0) {
-    std::string why = path_ + ": " + strerror(errno);
     unlink(path_.c_str());
-    close(fd);
+    ec.clear();
+    acceptor_.bind(endpoint, ec);
+  }
+  bool bound = !ec;
+  // The directory keeps everyone else out; the socket's own mode says the same.
+  if (!ec && (chmod(path_.c_str(), 0600) != 0 || lstat(path_.c_str(), &st) != 0)) {
+    ec = error_code(errno, boost::system::system_category());
+  }
+  if (!ec) acceptor_.listen(4, ec);
+  if (ec) {
+    std::string why = path_ + ": " + ec.message();
+    error_code ignored;
+    if (bound) unlink(path_.c_str());
+    acceptor_.close(ignored);
     return why;
   }
   dev_ = st.st_dev;
   ino_ = st.st_ino;
-  acceptor_.assign(Stream(), fd);
   Accept();
   return {};
 }
@@ -121,7 +111,9 @@ void LoginSocket::Accept() {
 std::string AskForLoginAddress(const std::string& directory, std::string* error) {
   std::string path = LoginSocketPath(directory);
   sockaddr_un address{};
-  int fd = FillAddress(path, address) ? socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0) : -1;
+  address.sun_family = AF_UNIX;
+  int fd = path.size() <= kMaxPath ? socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0) : -1;
+  if (fd >= 0) std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
   if (fd < 0 || connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
     *error = "no web console of this user answers at " + path + " (is parleybox --web running?)";
     if (fd >= 0) close(fd);
