@@ -390,6 +390,13 @@ def check_login_codes(binary, workdir):
         fresh_code = fresh.split("#code=", 1)[1]
         check(web.log_in("code", fresh_code)[0] == 303 and
               web.log_in("code", fresh_code)[0] == 403, "the fresh code works once")
+        second = Web(binary, workdir)
+        second.stop()
+        with open(os.path.join(workdir, "web-stderr.txt")) as f:
+            said = f.read()
+        check("another web console answers --web-login" in said and
+              os.path.exists(os.path.join(workdir, "run", "web-login.sock")),
+              "a second console leaves the first one's login socket alone, and says so")
     finally:
         web.stop()
     check(not os.path.exists(os.path.join(workdir, "run", "web-login.sock")),
