@@ -89,6 +89,7 @@ int main(int argc, char** argv) {
     case doorkit::ProgramMode::Attach:
       return doorkit::RunAttach(commandLine.attachNode, commandLine.runtimeDir);
     case doorkit::ProgramMode::Web:
+    case doorkit::ProgramMode::WebLogin:
       return doorkit::LaunchWebConsole(argc, argv);
     case doorkit::ProgramMode::Pages:
       return doorkit::RunPagesReport(commandLine);

@@ -7,7 +7,8 @@
 
 int main(int argc, char** argv) {
   doorkit::CommandLine commandLine = doorkit::ParseCommandLine(argc, argv);
-  if (commandLine.error.empty() && commandLine.mode != doorkit::ProgramMode::Web) {
+  if (commandLine.error.empty() && commandLine.mode != doorkit::ProgramMode::Web &&
+      commandLine.mode != doorkit::ProgramMode::WebLogin) {
     commandLine.error = "parleybox-web serves the web console: parleybox --web=[ADDR:]PORT";
   }
   if (!commandLine.error.empty()) {
@@ -15,5 +16,6 @@ int main(int argc, char** argv) {
                                 "\n");
     return 2;
   }
+  if (commandLine.mode == doorkit::ProgramMode::WebLogin) return doorkit::RunWebLogin(commandLine);
   return doorkit::RunWeb(commandLine);
 }

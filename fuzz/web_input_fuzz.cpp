@@ -1,5 +1,5 @@
 // Fuzzes what a browser or a door can send the web console: requests through the routes without a
-// session, the page's key messages, and frames into the cell reader.
+// session, the page's key messages, a proxy's forwarding headers, and frames into the cell reader.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -9,6 +9,7 @@
 #include "platform/keys/keyboard.hpp"
 #include "platform/share/console_share_protocol.hpp"
 #include "platform/web/browser_keys.hpp"
+#include "platform/web/forwarded_client.hpp"
 #include "platform/web/screen_frame_reader.hpp"
 #include "platform/web/web_routes.hpp"
 
@@ -52,6 +53,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (tag == platform::share::kExtendedKey && key == platform::scan::kAltD) abort();
     if (tag != platform::share::kKey && tag != platform::share::kExtendedKey) abort();
   }
+
+  // What a proxy forwards names an address, or leaves the peer's own.
+  std::string peer(Part(rest));
+  std::string_view forwardedFor = Part(rest);
+  std::string_view forwardedProto = Part(rest);
+  platform::web::ForwardedClient client =
+      platform::web::ClientBehindProxy(peer, false, forwardedFor, forwardedProto, "127.0.0.1");
+  if (client.address != peer && platform::web::CanonicalAddress(client.address).empty()) abort();
 
   platform::web::ScreenFrameReader reader;
   reader.Feed(rest);

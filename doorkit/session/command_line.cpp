@@ -62,8 +62,8 @@ class Parser {
   void SetMode(ProgramMode mode, const std::string& name) {
     if (cl_.mode != ProgramMode::Run && cl_.mode != mode) {
       Fail(
-          "only one of --tunes, --tune, --tune-wav, --attach, --pages, --web, --help, --version "
-          "at a time");
+          "only one of --tunes, --tune, --tune-wav, --attach, --pages, --web, --web-login, --help, "
+          "--version at a time");
     }
     cl_.mode = mode;
     modeName_ = name;
@@ -156,6 +156,9 @@ class Parser {
         if (!cl_.attachNode)
           return Fail("--attach: the node is a number, not '" + Shown(*node) + "'");
       }
+    } else if (name == "--web-login") {
+      noValue();
+      SetMode(ProgramMode::WebLogin, name);
     } else if (name.starts_with("--web")) {
       WebOption(name, arg);
     } else if (name == "--help") {
@@ -171,12 +174,15 @@ class Parser {
 
   // The web console's options, kept together; each takes a value, after '=' or as the next word.
   void WebOption(const std::string& name, const std::string& arg) {
-    std::string* field = name == "--web"              ? &cl_.webListen
-                         : name == "--web-token-file" ? &cl_.webTokenFile
-                         : name == "--web-cert"       ? &cl_.webCert
-                         : name == "--web-key"        ? &cl_.webKey
-                         : name == "--web-url"        ? &cl_.webUrl
-                                                      : nullptr;
+    std::string* field = name == "--web"                     ? &cl_.webListen
+                         : name == "--web-token-file"        ? &cl_.webTokenFile
+                         : name == "--web-viewer-token-file" ? &cl_.webViewerTokenFile
+                         : name == "--web-max-connections"   ? &cl_.webMaxConnections
+                         : name == "--web-trusted-proxy"     ? &cl_.webTrustedProxy
+                         : name == "--web-cert"              ? &cl_.webCert
+                         : name == "--web-key"               ? &cl_.webKey
+                         : name == "--web-url"               ? &cl_.webUrl
+                                                             : nullptr;
     if (field == nullptr) return Fail("unknown option '" + Shown(arg) + "'");
     if (name == "--web") SetMode(ProgramMode::Web, name);
     std::optional<std::string> value = Value(name, arg);
@@ -215,8 +221,10 @@ class Parser {
 
   void CheckMode() {
     if (cl_.mode != ProgramMode::Web &&
-        !(cl_.webTokenFile.empty() && cl_.webCert.empty() && cl_.webKey.empty())) {
-      return Fail("--web-token-file, --web-cert and --web-key go with --web");
+        !(cl_.webTokenFile.empty() && cl_.webCert.empty() && cl_.webKey.empty() &&
+          cl_.webViewerTokenFile.empty() && cl_.webMaxConnections.empty() &&
+          cl_.webTrustedProxy.empty())) {
+      return Fail("the web console's options go with --web");
     }
     if (cl_.mode == ProgramMode::Run) return;  // start-up reports a missing configuration
     if (cl_.mode != ProgramMode::Help && cl_.mode != ProgramMode::Version &&
@@ -259,6 +267,7 @@ std::string UsageText() {
          "  parleybox --pages --log=FILE [--since=DURATION]\n"
          "                                            who paged, newest first, answered or not\n"
          "  parleybox --web=[ADDR:]PORT [options]     the sysop's console in a web browser\n"
+         "  parleybox --web-login                     a one-time login address for it\n"
          "  parleybox --help | --version\n"
          "\n"
          "CONFIG is the door's configuration file. /L asks for a name and runs a local call;\n"
@@ -285,7 +294,11 @@ std::string UsageText() {
          "\n"
          "Options of the web console (ADDR defaults to 127.0.0.1):\n"
          "  --web-token-file=FILE    the login token (~/.config/parleybox/web-token)\n"
-         "  --web-cert=FILE --web-key=FILE   HTTPS; needed on any address but loopback\n";
+         "  --web-cert=FILE --web-key=FILE   HTTPS; needed on any address but loopback\n"
+         "  --web-viewer-token-file=FILE   a second token, for logins that only watch\n"
+         "  --web-max-connections=N  connections at once (64)\n"
+         "  --web-trusted-proxy=ADDR   the reverse proxy whose X-Forwarded-For and\n"
+         "                           X-Forwarded-Proto are believed\n";
 }
 
 }  // namespace doorkit

@@ -10,7 +10,7 @@
 
 namespace doorkit {
 
-enum class ProgramMode { Run, Tunes, Tune, TuneWav, Attach, Pages, Web, Help, Version };
+enum class ProgramMode { Run, Tunes, Tune, TuneWav, Attach, Pages, Web, WebLogin, Help, Version };
 enum class SpeakerChoice { Auto, Pcspkr, Alsa, None };
 
 struct CommandLine {
@@ -36,9 +36,13 @@ struct CommandLine {
   std::string wavFile;  // --tune-wav
   std::optional<int> attachNode;
 
-  // The web console: --web=[ADDR:]PORT and its settings; --web-url on a run.
+  // The web console: --web=[ADDR:]PORT and its settings; --web-url on a run; --web-login asks a
+  // running console for a one-time login address.
   std::string webListen;
   std::string webTokenFile;
+  std::string webViewerTokenFile;
+  std::string webMaxConnections;
+  std::string webTrustedProxy;
   std::string webCert;
   std::string webKey;
   std::string webUrl;

@@ -49,6 +49,7 @@ TEST(CommandLine, ToolModes) {
       {{"--attach", "2"}, ProgramMode::Attach, 0, "", 2},
       {{"--help"}, ProgramMode::Help, 0, "", std::nullopt},
       {{"--version"}, ProgramMode::Version, 0, "", std::nullopt},
+      {{"--web-login"}, ProgramMode::WebLogin, 0, "", std::nullopt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[0]);
@@ -118,6 +119,16 @@ TEST(CommandLine, WebConsoleAndTheDoorsLinkToIt) {
   EXPECT_EQ(web.webTokenFile, "/etc/pb/token");
   EXPECT_EQ(web.webCert, "c.pem");
   EXPECT_EQ(web.webKey, "k.pem");
+  CommandLine limits = ParseCommandLine(
+      std::vector<std::string>{"--web=8080", "--web-viewer-token-file=/etc/pb/viewer",
+                               "--web-max-connections", "128", "--web-trusted-proxy=127.0.0.1"});
+  EXPECT_EQ(limits.error, "");
+  EXPECT_EQ(limits.webViewerTokenFile, "/etc/pb/viewer");
+  EXPECT_EQ(limits.webMaxConnections, "128");
+  EXPECT_EQ(limits.webTrustedProxy, "127.0.0.1");
+  EXPECT_EQ(ParseCommandLine(std::vector<std::string>{"--attach", "--web-trusted-proxy=::1"}).error,
+            "the web console's options go with --web");
+  EXPECT_NE(ParseCommandLine(std::vector<std::string>{"--web-login=x"}).error, "");
 
   CommandLine run = ParseCommandLine(
       std::vector<std::string>{"door.cfg", "--notify=/bin/page", "--web-url=https://bbs:8443/"});

@@ -10,10 +10,18 @@ int RunWeb(const CommandLine& commandLine) {
   platform::web::WebConsoleSettings settings;
   settings.listen = commandLine.webListen;
   settings.tokenFile = commandLine.webTokenFile;
+  settings.viewerTokenFile = commandLine.webViewerTokenFile;
+  settings.maxConnections = commandLine.webMaxConnections;
+  settings.trustedProxy = commandLine.webTrustedProxy;
   settings.certFile = commandLine.webCert;
   settings.keyFile = commandLine.webKey;
   settings.runtimeDirectory = platform::RuntimeDirectoryPath(commandLine.runtimeDir);
+  settings.publicUrl = commandLine.webUrl;
   return platform::web::RunWebConsole(settings);
+}
+
+int RunWebLogin(const CommandLine& commandLine) {
+  return platform::web::PrintWebLogin(platform::RuntimeDirectoryPath(commandLine.runtimeDir));
 }
 
 }  // namespace doorkit

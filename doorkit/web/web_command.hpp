@@ -7,5 +7,7 @@ namespace doorkit {
 
 // Serves the web console until it is told to stop; gives the exit code.
 int RunWeb(const CommandLine& commandLine);
+// parleybox --web-login: a one-time login address from the running web console; the exit code.
+int RunWebLogin(const CommandLine& commandLine);
 
 }  // namespace doorkit

@@ -14,7 +14,8 @@ namespace platform::web {
 class BrowserKeys {
  public:
   // The records for the keys in one message from the page. A message holds whole keys, so an
-  // ESC at its end is the Escape key and does not wait for more.
+  // ESC at its end is the Escape key and does not wait for more. A character beyond ASCII is
+  // text: it reaches the door as printable CP437 or as '?', never as a control.
   std::string Translate(std::string_view bytes, int64_t nowMs);
 
  private:

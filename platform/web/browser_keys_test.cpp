@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/charset/cp437.hpp"
+
 namespace platform::web {
 namespace {
 
@@ -32,6 +34,25 @@ TEST(BrowserKeys, TerminalBytesBecomeKeyRecords) {
     BrowserKeys keys;
     EXPECT_EQ(keys.Translate(c.bytes, 1000), c.records);
   }
+}
+
+// A character is text: only printable code page 437 reaches the door, so a glyph of a control
+// byte (the arrow that stands for ESC, the note for CR) cannot end a chat or hang up.
+TEST(BrowserKeys, CharactersNeverBecomeControls) {
+  for (int byte = 1; byte < 256; ++byte) {
+    std::string utf8;
+    AppendUtf8(utf8, Cp437Glyph(static_cast<uint8_t>(byte)));
+    SCOPED_TRACE(testing::PrintToString(utf8) + " for " + std::to_string(byte));
+    bool printable = byte >= 0x20 && byte != 0x7F;
+    BrowserKeys keys;
+    EXPECT_EQ(keys.Translate(utf8, 1000),
+              std::string("K") + (printable ? static_cast<char>(byte) : '?'));
+  }
+  BrowserKeys keys;
+  // Characters the code page lacks are shown as asked for, not lost.
+  EXPECT_EQ(keys.Translate("\xe2\x82\xac \xf0\x9f\x98\x80", 1000), std::string("K?K K?"));
+  // The same message may still carry real keys, as the bytes a terminal sends.
+  EXPECT_EQ(keys.Translate("\xe2\x86\x90\x1b[21~\r", 1000), std::string("K?X\x44K\r"));
 }
 
 TEST(BrowserKeys, EachMessageStandsAlone) {

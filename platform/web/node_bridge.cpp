@@ -81,7 +81,9 @@ int NodeOfSocketName(const std::string& name) {
 struct NodeBridge::Watch {
   explicit Watch(asio::io_context& io) : descriptor(io) {}
   asio::posix::stream_descriptor descriptor;
-  std::array<char, 4096> buffer{};
+  alignas(inotify_event) std::array<char, 4096> buffer{};
+  int directory = -1;  // the watch on the runtime directory, while it is there
+  int ancestor = -1;   // else the one on the nearest directory above it that is there
 };
 
 class NodeBridge::Link : public std::enable_shared_from_this<Link> {
@@ -315,31 +317,103 @@ std::string NodeBridge::Start() {
   }
   int fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
   if (fd < 0) return std::string("inotify: ") + strerror(errno);
-  if (inotify_add_watch(fd, directory_.c_str(),
-                        IN_CREATE | IN_DELETE | IN_MOVED_TO | IN_MOVED_FROM) < 0) {
-    std::string why = directory_ + ": " + strerror(errno);
-    close(fd);
-    return why;
-  }
   watch_ = std::make_unique<Watch>(io_);
   watch_->descriptor.assign(fd);
+  if (!AddDirectoryWatch()) {
+    std::string why = directory_ + ": " + strerror(errno);
+    Stop();
+    watch_.reset();
+    return why;
+  }
   WatchDirectory();
   Rescan();
   return {};
 }
 
+bool NodeBridge::AddDirectoryWatch() {
+  watch_->directory = inotify_add_watch(watch_->descriptor.native_handle(), directory_.c_str(),
+                                        IN_CREATE | IN_DELETE | IN_MOVED_TO | IN_MOVED_FROM |
+                                            IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR);
+  return watch_->directory >= 0;
+}
+
 void NodeBridge::WatchDirectory() {
-  watch_->descriptor.async_read_some(asio::buffer(watch_->buffer),
-                                     [this](error_code ec, std::size_t) {
-                                       if (ec == asio::error::operation_aborted) return;
-                                       if (ec) {
-                                         Say("cannot watch " + directory_ + ": " + ec.message());
-                                         return;
-                                       }
-                                       // Which names changed matters little: look again.
-                                       Rescan();
-                                       WatchDirectory();
-                                     });
+  watch_->descriptor.async_read_some(
+      asio::buffer(watch_->buffer), [this](error_code ec, std::size_t n) {
+        if (ec == asio::error::operation_aborted) return;
+        if (ec) {
+          Say("cannot watch " + directory_ + ": " + ec.message());
+          return;
+        }
+        bool changed = false;
+        bool gone = false;
+        bool above = false;
+        for (std::size_t at = 0; at + sizeof(inotify_event) <= n;) {
+          const auto* event = reinterpret_cast<const inotify_event*>(watch_->buffer.data() + at);
+          if (event->wd == watch_->directory) {
+            // Which names changed matters little: the directory is looked at again.
+            changed = true;
+            gone = gone || (event->mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED)) != 0;
+          } else if (event->wd == watch_->ancestor) {
+            above = true;
+          }
+          at += sizeof(inotify_event) + event->len;
+        }
+        if (gone) {
+          DirectoryGone();
+        } else if (changed) {
+          Rescan();
+        }
+        if (above) WatchAncestor();
+        WatchDirectory();
+      });
+}
+
+// The directory went (as /run/user/UID goes at a logout): the next door makes it again, so the
+// nearest directory above it that is still there is watched until it is back.
+void NodeBridge::DirectoryGone() {
+  int fd = watch_->descriptor.native_handle();
+  if (watch_->directory >= 0) inotify_rm_watch(fd, watch_->directory);
+  watch_->directory = -1;
+  Say(directory_ + " is gone; watching for it to be made again");
+  WatchAncestor();
+}
+
+void NodeBridge::WatchAncestor() {
+  int fd = watch_->descriptor.native_handle();
+  if (watch_->ancestor >= 0) inotify_rm_watch(fd, watch_->ancestor);
+  watch_->ancestor = -1;
+  struct stat st {};
+  std::string above = directory_;
+  while (stat(directory_.c_str(), &st) != 0) {
+    std::size_t slash = above.find_last_of('/');
+    above = slash == std::string::npos ? "." : slash == 0 ? "/" : above.substr(0, slash);
+    watch_->ancestor = inotify_add_watch(fd, above.c_str(), IN_CREATE | IN_MOVED_TO | IN_ONLYDIR);
+    if (watch_->ancestor >= 0) {
+      // Made between the look and the watch, it is found now; else its making is seen.
+      if (stat(directory_.c_str(), &st) != 0) return;
+      break;
+    }
+    if (above == "/" || above == ".") return;
+  }
+  DirectoryBack();
+}
+
+void NodeBridge::DirectoryBack() {
+  int fd = watch_->descriptor.native_handle();
+  if (watch_->ancestor >= 0) inotify_rm_watch(fd, watch_->ancestor);
+  watch_->ancestor = -1;
+  if (std::string why = CheckPrivateDirectory(directory_, getuid(), false); !why.empty()) {
+    Say(why + "; not watching it");
+    return;
+  }
+  if (!AddDirectoryWatch()) {
+    Say("cannot watch " + directory_ + ": " + strerror(errno));
+    return;
+  }
+  Say("watching " + directory_ + " again");
+  Rescan();
+  if (directoryBack_) directoryBack_();
 }
 
 void NodeBridge::Rescan() {

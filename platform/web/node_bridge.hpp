@@ -7,6 +7,7 @@
 
 #include <boost/asio/io_context.hpp>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -39,8 +40,10 @@ class NodeBridge {
   NodeBridge& operator=(const NodeBridge&) = delete;
 
   // Makes sure the directory is private (creating it when missing) and starts watching it;
-  // the reason when it cannot.
+  // the reason when it cannot. A directory removed later is watched for until it is made again.
   std::string Start();
+  // Called each time the directory is back and watched again.
+  void OnDirectoryBack(std::function<void()> back) { directoryBack_ = std::move(back); }
   // Lets go of every node and stops watching.
   void Stop();
 
@@ -58,6 +61,10 @@ class NodeBridge {
  private:
   friend class Link;
   void WatchDirectory();
+  bool AddDirectoryWatch();
+  void DirectoryGone();
+  void WatchAncestor();
+  void DirectoryBack();
   void Rescan();
   void LinkEnded(int node);
   void NotifyNodes();
@@ -70,6 +77,7 @@ class NodeBridge {
   // Sockets nobody answered on, by their inode and change time (an inode number comes back).
   std::map<int, std::pair<ino_t, int64_t>> givenUp_;
   std::vector<Listener*> listeners_;
+  std::function<void()> directoryBack_;
 };
 
 // The node of a socket's name in the runtime directory ("node7.sock"); -1 for another name.

@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 
 #include "platform/charset/cp437.hpp"
@@ -166,6 +167,33 @@ TEST_F(NodeBridgeTest, SocketsNobodyAnswersAreLeftAlone) {
   auto door = Door(4, "Ada\t1\tidle");
   doors = {door.get()};
   EXPECT_TRUE(RunUntil([&] { return bridge.Nodes().size() == 1; }));
+}
+
+// As /run/user/UID goes at a logout and comes back at the next login: the directory and the one
+// above it removed, then made again by the next door.
+TEST_F(NodeBridgeTest, FindsTheDoorsAgainOnceTheirDirectoryIsMadeAgain) {
+  directory = (dir.path() / "user" / "parleybox").string();
+  NodeBridge watching(io, directory);
+  {
+    auto first = Door(1, "Grace Hopper\t4\tidle");
+    doors = {first.get()};
+    ASSERT_EQ(watching.Start(), "");
+    ASSERT_TRUE(RunUntil([&] { return watching.Nodes().size() == 1; }));
+    doors = {};
+  }
+  testing::internal::CaptureStderr();
+  std::filesystem::remove_all(dir.path() / "user");
+  ASSERT_TRUE(RunUntil([&] { return watching.Nodes().empty(); }));
+  // Nothing is watched while nothing is there, and the bridge does not spin meanwhile.
+  io.run_for(std::chrono::milliseconds(100));
+  auto second = Door(2, "Ada\t1\tidle");
+  doors = {second.get()};
+  bool found = RunUntil([&] { return watching.Nodes().size() == 1; });
+  std::string said = testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(found) << said;
+  EXPECT_EQ(watching.Nodes()[0].caller, "Ada");
+  EXPECT_NE(said.find(directory + " is gone"), std::string::npos) << said;
+  EXPECT_NE(said.find("watching " + directory + " again"), std::string::npos) << said;
 }
 
 TEST(NodeBridge, RefusesADirectoryOthersCanUse) {

@@ -1,12 +1,16 @@
 // The page's WebSocket: the node list, one node's screen and the rings go out, gathered while a
-// message is on its way; the page's requests and keys come in.
+// message is on its way; the page's requests and keys come in. Both sides ping, so that a dead
+// link shows as dead; a session that ends closes its sockets.
 #pragma once
 
+#include <algorithm>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
 #include <charconv>
 #include <chrono>
+#include <deque>
 #include <memory>
 #include <string>
 #include <utility>
@@ -20,6 +24,11 @@ namespace platform::web {
 
 inline constexpr std::size_t kMaxPageMessage = 4096;
 inline constexpr std::size_t kMaxRings = 16;
+// The server pings every page this often; a page that sends nothing for kPageSilenceMs is gone.
+inline constexpr int64_t kPagePingMs = 15'000;
+inline constexpr int64_t kPageSilenceMs = 30'000;
+// Answers and pings are sent before the state; a page that never reads gets no more than these.
+inline constexpr std::size_t kMaxControlMessages = 8;
 
 inline int64_t SteadyNowMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -28,22 +37,27 @@ inline int64_t SteadyNowMs() {
 }
 
 // The page asks with short texts: "o3" opens node 3's screen, "c" closes it, "k..." sends the
-// bytes a terminal would send for the keys.
+// bytes a terminal would send for the keys, "p" pings. The first message to the page says its
+// role: {"role":"sysop"}, or {"role":"viewer"}, whose keys are refused.
 template <class Stream>
 class PageSocket : public std::enable_shared_from_this<PageSocket<Stream>>,
                    public WebServer::Connection,
                    public NodeBridge::Listener {
  public:
-  PageSocket(WebServer& server, Stream&& stream, std::string cookie)
-      : server_(server), ws_(std::move(stream)), cookie_(std::move(cookie)) {}
+  PageSocket(WebServer& server, Stream&& stream, std::string session, WebRole role)
+      : server_(server),
+        ws_(std::move(stream)),
+        tick_(ws_.get_executor()),
+        session_(std::move(session)),
+        role_(role) {}
   ~PageSocket() override {
     server_.Bridge().RemoveListener(this);
     if (joined_) server_.Leave(this);
   }
 
+  // Runs in the slot its HTTP connection held (WebServer::Upgrade).
   void Run(boost::beast::http::request<boost::beast::http::string_body> request) {
-    joined_ = server_.Join(this);
-    if (!joined_) return;
+    joined_ = true;
     boost::beast::get_lowest_layer(ws_).expires_never();
     ws_.set_option(
         boost::beast::websocket::stream_base::timeout::suggested(boost::beast::role_type::server));
@@ -52,7 +66,12 @@ class PageSocket : public std::enable_shared_from_this<PageSocket<Stream>>,
     ws_.async_accept(request, [this, self](boost::system::error_code ec) {
       if (ec) return Close();
       server_.Bridge().AddListener(this);
+      control_.push_back(role_ == WebRole::kViewer ? "{\"role\":\"viewer\"}"
+                                                   : "{\"role\":\"sysop\"}");
       nodesDirty_ = true;
+      heardMs_ = SteadyNowMs();
+      nextPingMs_ = heardMs_ + kPagePingMs;
+      Tick();
       Flush();
       Read();
     });
@@ -61,9 +80,14 @@ class PageSocket : public std::enable_shared_from_this<PageSocket<Stream>>,
   void Close() override {
     if (closed_) return;
     closed_ = true;
+    tick_.cancel();
     server_.Bridge().RemoveListener(this);
     boost::system::error_code ignored;
     boost::beast::get_lowest_layer(ws_).socket().close(ignored);
+  }
+
+  void SessionEnded(const std::string& id) override {
+    if (id == session_) Close();
   }
 
   void NodesChanged() override {
@@ -92,13 +116,41 @@ class PageSocket : public std::enable_shared_from_this<PageSocket<Stream>>,
       if (ec || closed_) return Close();
       std::string message = boost::beast::buffers_to_string(in_.data());
       in_.consume(in_.size());
-      // A session that has logged out or expired keeps nothing open.
-      WebRequest check;
-      check.cookie = cookie_;
-      if (!server_.Routes().Authorised(check, SteadyNowMs())) return Close();
+      heardMs_ = SteadyNowMs();
+      if (!SessionLive()) return Close();
       Take(message);
       Read();
     });
+  }
+
+  // A session that has logged out or expired keeps nothing open.
+  bool SessionLive() { return server_.Routes().Session(session_, WallNowMs()).has_value(); }
+
+  // Pings the page, and closes the socket once the page is silent or the session is over; wakes
+  // only for those.
+  void Tick() {
+    if (closed_) return;
+    int64_t now = SteadyNowMs();
+    if (now - heardMs_ >= kPageSilenceMs) return Close();
+    std::optional<StoredSession> session = server_.Routes().Session(session_, WallNowMs());
+    if (!session) return Close();
+    if (now >= nextPingMs_) {
+      nextPingMs_ = now + kPagePingMs;
+      Control("{\"ping\":1}");
+    }
+    int64_t wake = std::min({nextPingMs_, heardMs_ + kPageSilenceMs,
+                             now + std::max<int64_t>(0, session->expiresMs - WallNowMs())});
+    tick_.expires_after(std::chrono::milliseconds(std::max<int64_t>(1, wake - now)));
+    auto self = this->shared_from_this();
+    tick_.async_wait([this, self](boost::system::error_code ec) {
+      if (!ec) Tick();
+    });
+  }
+
+  void Control(std::string message) {
+    if (control_.size() >= kMaxControlMessages) return;
+    control_.push_back(std::move(message));
+    Flush();
   }
 
   void Take(const std::string& message) {
@@ -114,6 +166,10 @@ class PageSocket : public std::enable_shared_from_this<PageSocket<Stream>>,
       Flush();
     } else if (message[0] == 'c') {
       node_ = -1;
+    } else if (message == "p") {
+      Control("{\"pong\":1}");
+    } else if (message[0] == 'k' && role_ == WebRole::kViewer) {
+      Control("{\"error\":\"read-only\"}");
     } else if (message[0] == 'k' && node_ >= 0) {
       std::string records = keys_.Translate(std::string_view(message).substr(1), SteadyNowMs());
       if (!records.empty()) server_.Bridge().SendKeys(node_, records);
@@ -169,7 +225,12 @@ class PageSocket : public std::enable_shared_from_this<PageSocket<Stream>>,
   // One message at a time; what changes meanwhile is gathered into the next.
   void Flush() {
     if (writing_ || closed_) return;
-    out_ = Compose();
+    if (!control_.empty()) {
+      out_ = std::move(control_.front());
+      control_.pop_front();
+    } else {
+      out_ = Compose();
+    }
     if (out_.empty()) return;
     writing_ = true;
     ws_.text(true);
@@ -184,7 +245,12 @@ class PageSocket : public std::enable_shared_from_this<PageSocket<Stream>>,
 
   WebServer& server_;
   boost::beast::websocket::stream<Stream> ws_;
-  std::string cookie_;
+  boost::asio::steady_timer tick_;
+  std::string session_;
+  WebRole role_;
+  std::deque<std::string> control_;
+  int64_t heardMs_ = 0;
+  int64_t nextPingMs_ = 0;
   boost::beast::flat_buffer in_;
   std::string out_;
   BrowserKeys keys_;

@@ -12,6 +12,8 @@ namespace {
 
 // Logins are rare; past this many open sessions the one closest to expiry goes.
 constexpr std::size_t kMaxSessions = 64;
+// Codes not yet used; past this many the oldest goes.
+constexpr std::size_t kMaxCodes = 16;
 // Addresses remembered at once; an attacker with many addresses cannot fill memory.
 constexpr std::size_t kMaxWindows = 4096;
 
@@ -29,29 +31,71 @@ std::string_view Trim(std::string_view text) {
 
 }  // namespace
 
-std::string SessionRegistry::Open(int64_t nowMs) {
-  for (auto it = expiry_.begin(); it != expiry_.end();) {
-    it = it->second <= nowMs ? expiry_.erase(it) : std::next(it);
+SessionRegistry::SessionRegistry(std::string file, Report report, int64_t nowMs)
+    : file_(std::move(file)), report_(std::move(report)) {
+  if (file_.empty()) return;
+  std::string error;
+  sessions_ = LoadSessions(file_, nowMs, &error);
+  if (!error.empty() && report_) report_(error);
+}
+
+void SessionRegistry::Save() {
+  if (file_.empty()) return;
+  std::string error;
+  if (!SaveSessions(file_, sessions_, &error) && report_) report_(error);
+}
+
+std::string SessionRegistry::Open(int64_t nowMs, WebRole role) {
+  for (auto it = sessions_.begin(); it != sessions_.end();) {
+    it = it->second.expiresMs <= nowMs ? sessions_.erase(it) : std::next(it);
   }
-  if (expiry_.size() >= kMaxSessions) {
-    expiry_.erase(std::min_element(expiry_.begin(), expiry_.end(),
-                                   [](auto& a, auto& b) { return a.second < b.second; }));
+  if (sessions_.size() >= kMaxSessions) {
+    sessions_.erase(std::min_element(sessions_.begin(), sessions_.end(), [](auto& a, auto& b) {
+      return a.second.expiresMs < b.second.expiresMs;
+    }));
   }
   std::string id = NewToken() + NewToken();
-  expiry_[id] = nowMs + kSessionLifetimeMs;
+  sessions_[SessionHash(id)] = StoredSession{nowMs + kSessionLifetimeMs, role};
+  Save();
   return id;
 }
 
-bool SessionRegistry::Valid(std::string_view id, int64_t nowMs) {
-  auto it = expiry_.find(id);
-  if (it == expiry_.end()) return false;
-  if (it->second > nowMs) return true;
-  expiry_.erase(it);
-  return false;
+std::optional<StoredSession> SessionRegistry::Find(std::string_view id, int64_t nowMs) {
+  auto it = sessions_.find(SessionHash(id));
+  if (it == sessions_.end()) return std::nullopt;
+  if (it->second.expiresMs > nowMs) return it->second;
+  sessions_.erase(it);
+  Save();
+  return std::nullopt;
 }
 
 void SessionRegistry::Close(std::string_view id) {
-  if (auto it = expiry_.find(id); it != expiry_.end()) expiry_.erase(it);
+  if (auto it = sessions_.find(SessionHash(id)); it != sessions_.end()) {
+    sessions_.erase(it);
+    Save();
+  }
+}
+
+std::string LoginCodes::Issue(int64_t nowMs) {
+  for (auto it = expiry_.begin(); it != expiry_.end();) {
+    it = it->second <= nowMs ? expiry_.erase(it) : std::next(it);
+  }
+  if (expiry_.size() >= kMaxCodes) {
+    expiry_.erase(std::min_element(expiry_.begin(), expiry_.end(),
+                                   [](auto& a, auto& b) { return a.second < b.second; }));
+  }
+  std::string code = NewToken();
+  expiry_[SessionHash(code)] = nowMs + kLoginCodeLifetimeMs;
+  return code;
+}
+
+bool LoginCodes::Take(std::string_view code, int64_t nowMs) {
+  if (code.empty()) return false;
+  auto it = expiry_.find(SessionHash(code));
+  if (it == expiry_.end()) return false;
+  bool live = it->second > nowMs;
+  expiry_.erase(it);
+  return live;
 }
 
 void LoginLimiter::Forget(int64_t nowMs) {
@@ -109,6 +153,17 @@ std::string SessionCookieHeader(const std::string& id, bool secure) {
 std::string ClearedSessionCookieHeader(bool secure) {
   return std::string(kSessionCookie) + "=; Path=/; Max-Age=0; HttpOnly; SameSite=Strict" +
          (secure ? "; Secure" : "");
+}
+
+bool PostedFromThisSite(std::string_view origin, std::string_view fetchSite,
+                        std::string_view host) {
+  std::string o = Lower(Trim(origin));
+  // A page whose referrer policy is no-referrer posts with "Origin: null", its own site's
+  // included; Sec-Fetch-Site, which no page can set, tells then.
+  if (!o.empty() && o != "null") return OriginMatches(origin, host);
+  std::string site = Lower(Trim(fetchSite));
+  if (site.empty()) return o.empty();
+  return site == "same-origin" || site == "none";
 }
 
 bool OriginMatches(std::string_view origin, std::string_view host) {

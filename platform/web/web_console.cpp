@@ -7,11 +7,16 @@
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/signal_set.hpp>
+#include <charconv>
 
 #include "platform/system/error_report.hpp"
 #include "platform/system/standard_output.hpp"
+#include "platform/web/forwarded_client.hpp"
 #include "platform/web/listen_address.hpp"
+#include "platform/web/login_socket.hpp"
 #include "platform/web/node_bridge.hpp"
+#include "platform/web/qr_text.hpp"
+#include "platform/web/session_file.hpp"
 #include "platform/web/web_server.hpp"
 #include "platform/web/web_token.hpp"
 
@@ -33,7 +38,30 @@ std::string BaseUrl(const ListenAddress& address, int port, bool secure) {
   return std::string(secure ? "https://" : "http://") + HostForUrl(host, port) + "/";
 }
 
+// The login address, and on a terminal the same as a QR code for the phone's camera.
+void ShowLoginAddress(const std::string& address) {
+  std::string qr = isatty(STDOUT_FILENO) ? QrTerminalText(address) : "";
+  WriteStandardOutput(qr + "Log in at " + address + "\n");
+}
+
 }  // namespace
+
+int PrintWebLogin(const std::string& runtimeDirectory) {
+  std::string error;
+  std::string address = AskForLoginAddress(runtimeDirectory, &error);
+  for (char c : address) {
+    if (c <= ' ' || c > '~') {
+      address.clear();
+      error = "the web console's answer is not an address";
+    }
+  }
+  if (address.empty()) {
+    Say(error);
+    return 1;
+  }
+  ShowLoginAddress(address);
+  return 0;
+}
 
 int RunWebConsole(const WebConsoleSettings& settings) {
   std::string error;
@@ -52,11 +80,47 @@ int RunWebConsole(const WebConsoleSettings& settings) {
         "proxy that speaks HTTPS");
     return 2;
   }
+  std::size_t maxConnections = kDefaultMaxConnections;
+  if (!settings.maxConnections.empty()) {
+    unsigned long n = 0;
+    auto [end, ec] =
+        std::from_chars(settings.maxConnections.data(),
+                        settings.maxConnections.data() + settings.maxConnections.size(), n);
+    if (ec != std::errc() ||
+        end != settings.maxConnections.data() + settings.maxConnections.size() ||
+        n < kMinMaxConnections || n > kMaxMaxConnections) {
+      Say("--web-max-connections is a number from " + std::to_string(kMinMaxConnections) + " to " +
+          std::to_string(kMaxMaxConnections));
+      return 2;
+    }
+    maxConnections = n;
+  }
+  if (!settings.trustedProxy.empty() && CanonicalAddress(settings.trustedProxy).empty()) {
+    Say("--web-trusted-proxy is the proxy's IP address, not '" + settings.trustedProxy + "'");
+    return 2;
+  }
   std::string tokenFile = settings.tokenFile.empty() ? DefaultTokenFile() : settings.tokenFile;
   std::optional<LoadedToken> token = LoadOrCreateToken(tokenFile, &error);
   if (!token) {
     Say(error);
     return 1;
+  }
+  std::optional<LoadedToken> viewer;
+  if (!settings.viewerTokenFile.empty()) {
+    viewer = LoadOrCreateToken(settings.viewerTokenFile, &error);
+    if (!viewer) {
+      Say(error);
+      return 1;
+    }
+    if (viewer->token == token->token) {
+      Say(settings.viewerTokenFile +
+          ": the viewer's token is the sysop's; give it a token of its own");
+      return 2;
+    }
+    if (viewer->created) {
+      WriteStandardOutput("A new viewer's login token is in " +
+                          EscapeControlBytes(settings.viewerTokenFile) + ".\n");
+    }
   }
 
   if (settings.runtimeDirectory.empty()) {
@@ -70,28 +134,58 @@ int RunWebConsole(const WebConsoleSettings& settings) {
     Say(why);
     return 1;
   }
-  WebServer server(io, bridge, {*address, settings.certFile, settings.keyFile, token->token});
+  WebServerOptions options;
+  options.address = *address;
+  options.certFile = settings.certFile;
+  options.keyFile = settings.keyFile;
+  options.access.token = token->token;
+  options.access.viewerToken = viewer ? viewer->token : "";
+  options.access.sessionFile =
+      settings.sessionFile.empty() ? DefaultSessionFile() : settings.sessionFile;
+  options.access.report = Say;
+  options.maxConnections = maxConnections;
+  options.trustedProxy = settings.trustedProxy;
+  WebServer server(io, bridge, std::move(options));
   if (std::string why = server.Start(); !why.empty()) {
     Say(why);
     return 1;
   }
-  std::string base = BaseUrl(*address, server.Port(), server.Secure());
+  std::string local = BaseUrl(*address, server.Port(), server.Secure());
+  // Behind a proxy the phone reaches the console at another address.
+  std::string base = settings.publicUrl.empty()
+                         ? local
+                         : settings.publicUrl + (settings.publicUrl.ends_with('/') ? "" : "/");
+  // A login address holds a code that logs one browser in, once, within ten minutes, so the
+  // browser's history keeps nothing that opens the console.
+  auto loginAddress = [&] {
+    return base + "login#code=" + server.Routes().IssueLoginCode(WallNowMs());
+  };
+  LoginSocket loginSocket(io, settings.runtimeDirectory, loginAddress);
+  if (std::string why = loginSocket.Start(); !why.empty()) Say(why);
+  // A runtime directory made again has lost the socket with it.
+  bridge.OnDirectoryBack([&] {
+    if (std::string why = loginSocket.Start(); !why.empty()) Say(why);
+  });
   if (token->created) {
-    // The one time the token is shown: the address logs a browser in by itself. The part after
-    // '#' never leaves the browser, so it is in no server's log.
-    WriteStandardOutput("A new login token is in " + EscapeControlBytes(tokenFile) +
-                        ".\nLog in at " + base + "login#token=" + token->token + "\n");
+    WriteStandardOutput("A new login token is in " + EscapeControlBytes(tokenFile) + ".\n");
   } else {
     // Where the token is, for a sysop who has lost the first start's address; never the token.
     WriteStandardOutput("The login token is in " + EscapeControlBytes(tokenFile) + ".\n");
   }
-  WriteStandardOutput("ParleyBox web console on " + base + "\n");
+  // Shown to a sysop at a terminal or on the first start; a service's log gets no live code.
+  if (token->created || isatty(STDOUT_FILENO)) {
+    ShowLoginAddress(loginAddress());
+  } else {
+    WriteStandardOutput("For a login address: parleybox --web-login\n");
+  }
+  WriteStandardOutput("ParleyBox web console on " + local + "\n");
 
   boost::asio::signal_set signals(io, SIGINT, SIGTERM, SIGHUP);
   signals.async_wait([&](const boost::system::error_code& ec, int) {
     if (ec) return;
     server.Stop();
     bridge.Stop();
+    loginSocket.Stop();
   });
   io.run();
   return 0;

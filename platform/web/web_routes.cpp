@@ -126,8 +126,10 @@ std::string QueryNode(std::string_view query) {
   return node;
 }
 
-WebRoutes::WebRoutes(std::string token, bool secure, NodeList nodeList)
-    : token_(std::move(token)), secure_(secure), nodeList_(std::move(nodeList)) {}
+WebRoutes::WebRoutes(WebAccess access, NodeList nodeList, int64_t nowMs)
+    : access_(std::move(access)),
+      nodeList_(std::move(nodeList)),
+      sessions_(access_.sessionFile, access_.report, nowMs) {}
 
 bool WebRoutes::Authorised(const WebRequest& request, int64_t nowMs) {
   std::optional<std::string> id = CookieValue(request.cookie, kSessionCookie);
@@ -153,29 +155,55 @@ WebReply WebRoutes::LoginPage(int status, const std::string& message, const std:
 }
 
 WebReply WebRoutes::Login(const WebRequest& request, int64_t nowMs) {
-  if (limiter_.Limited(request.peer, nowMs)) {
-    return LoginPage(429, "Too many wrong tokens from your address: wait a minute.", "");
+  // Another site's page could otherwise log the sysop's browser into a session of its choosing.
+  if (!PostedFromThisSite(request.origin, request.fetchSite, request.host)) {
+    return Plain(403, "Log in from the console's own login page.");
   }
   if (request.body.size() > kMaxLoginBody ||
       !request.contentType.starts_with("application/x-www-form-urlencoded")) {
     return Plain(400, "Log in with the form's token field.");
   }
   std::string node = QueryNode(request.body);
-  if (!TokenMatches(token_, FormField(request.body, "token"))) {
-    limiter_.Failed(request.peer, nowMs);
-    return LoginPage(403, "That is not the token.", node);
+  std::string code = FormField(request.body, "code");
+  std::string token = FormField(request.body, "token");
+  std::optional<WebRole> role;
+  if (!code.empty()) {
+    if (codes_.Take(code, nowMs)) role = WebRole::kSysop;
+  } else if (TokenMatches(access_.token, token)) {
+    role = WebRole::kSysop;
+  } else if (!access_.viewerToken.empty() && TokenMatches(access_.viewerToken, token)) {
+    role = WebRole::kViewer;
   }
-  WebReply reply = SeeOther(node.empty() ? "./" : "./?node=" + node);
-  reply.headers.emplace_back("Set-Cookie", SessionCookieHeader(sessions_.Open(nowMs), secure_));
+  // Failures slow the guesses from their address, but never lock the right token out.
+  bool limited = limiter_.Limited(request.peer, nowMs);
+  WebReply reply;
+  if (role) {
+    reply = SeeOther(node.empty() ? "./" : "./?node=" + node);
+    reply.headers.emplace_back("Set-Cookie",
+                               SessionCookieHeader(sessions_.Open(nowMs, *role), Secure(request)));
+  } else {
+    limiter_.Failed(request.peer, nowMs);
+    reply = limited
+                ? LoginPage(429, "Too many wrong tokens from your address: wait a minute.", node)
+            : !code.empty()
+                ? LoginPage(403, "That login code is used or too old: ask for a new one.", node)
+                : LoginPage(403, "That is not the token.", node);
+  }
+  if (limited) reply.delayMs = kLimitedLoginDelayMs;
   return reply;
 }
 
 WebReply WebRoutes::Logout(const WebRequest& request) {
-  if (std::optional<std::string> id = CookieValue(request.cookie, kSessionCookie)) {
-    sessions_.Close(*id);
+  // Another site's page must not log the sysop out either.
+  if (!PostedFromThisSite(request.origin, request.fetchSite, request.host)) {
+    return Plain(403, "Log out from the console's own page.");
   }
   WebReply reply = SeeOther("login");
-  reply.headers.emplace_back("Set-Cookie", ClearedSessionCookieHeader(secure_));
+  if (std::optional<std::string> id = CookieValue(request.cookie, kSessionCookie)) {
+    sessions_.Close(*id);
+    reply.endedSession = *id;
+  }
+  reply.headers.emplace_back("Set-Cookie", ClearedSessionCookieHeader(Secure(request)));
   return reply;
 }
 
@@ -187,6 +215,10 @@ WebReply WebRoutes::Authorised(const WebRequest& request, const std::string& pat
     if (!OriginMatches(request.origin, request.host)) return Plain(403, "Wrong origin.");
     WebReply reply;
     reply.acceptUpgrade = true;
+    reply.session = CookieValue(request.cookie, kSessionCookie).value_or("");
+    if (std::optional<StoredSession> session = sessions_.Find(reply.session, nowMs)) {
+      reply.role = session->role;
+    }
     return reply;
   }
   if (path == "/logout") {

@@ -4,6 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "test_support/temp_directory.hpp"
+
 namespace platform::web {
 namespace {
 
@@ -119,13 +126,20 @@ TEST_F(WebRoutesTest, WrongTokensAreRefusedAndLimited) {
   }
   routes.Handle(Login("nope"), 2000);
   routes.Handle(Login("nope"), 3000);  // five failures in this minute
-  // The sixth attempt is refused whatever it holds, so guessing learns nothing more.
-  EXPECT_EQ(routes.Handle(Login("nope"), 4000).status, 429);
-  EXPECT_EQ(routes.Handle(Login(kToken), 5000).status, 429);
-  EXPECT_EQ(routes.Handle(Login(kToken), 60'999).status, 429);
-  // Another address is not held up; the minute over, the right token works again.
-  EXPECT_EQ(routes.Handle(Login(kToken, "198.51.100.1"), 5000).status, 303);
-  EXPECT_EQ(routes.Handle(Login(kToken), 61'000).status, 303);
+  // Past the limit wrong tokens get 429 and every answer waits, which slows guessing down...
+  WebReply sixth = routes.Handle(Login("nope"), 4000);
+  EXPECT_EQ(sixth.status, 429);
+  EXPECT_EQ(sixth.delayMs, kLimitedLoginDelayMs);
+  EXPECT_EQ(routes.Handle(Login("nope"), 4500).status, 429);
+  // ... but the right token still logs in, so nobody can lock the sysop out.
+  WebReply right = routes.Handle(Login(kToken), 5000);
+  EXPECT_EQ(right.status, 303);
+  EXPECT_EQ(right.delayMs, kLimitedLoginDelayMs);
+  EXPECT_EQ(routes.Handle(Login("nope"), 60'999).status, 429);
+  // Another address is not held up at all; the minute over, neither is this one.
+  EXPECT_EQ(routes.Handle(Login(kToken, "198.51.100.1"), 5000).delayMs, 0);
+  EXPECT_EQ(routes.Handle(Login("nope"), 61'000).status, 403);
+  EXPECT_EQ(routes.Handle(Login(kToken), 61'000).delayMs, 0);
   // Wrong forms are no logins at all.
   WebRequest json = Login(kToken, "203.0.113.9");
   json.contentType = "application/json";
@@ -187,6 +201,138 @@ TEST_F(WebRoutesTest, NodeListAndTheSessionsEnd) {
   EXPECT_EQ(out.status, 303);
   EXPECT_NE(HeaderOf(out, "Set-Cookie").find("Max-Age=0"), std::string::npos);
   EXPECT_EQ(routes.Handle(Get("/api/nodes", second), 3001).status, 401);
+}
+
+TEST_F(WebRoutesTest, LoginAndLogoutOnlyFromTheConsolesOwnPages) {
+  struct Case {
+    std::string origin;
+    std::string fetchSite;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {"https://bbs.example:8443", "", true},
+      {"", "same-origin", true},
+      {"", "", true},  // no browser sent it
+      {"https://evil.example", "", false},
+      {"https://sub.bbs.example:8443", "same-site", false},
+      {"null", "", false},
+      {"null", "same-origin", true},  // a page with no-referrer
+      {"null", "cross-site", false},
+      {"", "same-site", false},
+      {"", "cross-site", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.origin + " " + c.fetchSite);
+    WebRequest login = Login(kToken, "192.0.2." + std::to_string(&c - cases));
+    login.origin = c.origin;
+    login.fetchSite = c.fetchSite;
+    WebReply in = routes.Handle(login, 1000);
+    EXPECT_EQ(in.status, c.accepted ? 303 : 403);
+    EXPECT_EQ(HeaderOf(in, "Set-Cookie").empty(), !c.accepted);
+
+    std::string cookie = LogIn();
+    WebRequest logout = Get("/logout", cookie);
+    logout.method = "POST";
+    logout.origin = c.origin;
+    logout.fetchSite = c.fetchSite;
+    WebReply out = routes.Handle(logout, 2000);
+    EXPECT_EQ(out.status, c.accepted ? 303 : 403);
+    EXPECT_EQ(out.endedSession.empty(), !c.accepted);
+    EXPECT_EQ(routes.Handle(Get("/api/nodes", cookie), 2001).status, c.accepted ? 401 : 200);
+  }
+}
+
+TEST_F(WebRoutesTest, ALoginCodeWorksOnceWithinTenMinutes) {
+  std::string code = routes.IssueLoginCode(1000);
+  std::string stale = routes.IssueLoginCode(1000);
+  WebReply first = routes.Handle(Login("", "192.0.2.7", "&code=" + code), 2000);
+  EXPECT_EQ(first.status, 303);
+  EXPECT_TRUE(HeaderOf(first, "Set-Cookie").starts_with("parleybox_session="));
+  EXPECT_EQ(routes.Handle(Login("", "192.0.2.7", "&code=" + code), 3000).status, 403);
+  EXPECT_EQ(
+      routes.Handle(Login("", "192.0.2.7", "&code=" + stale), 1000 + kLoginCodeLifetimeMs).status,
+      403);
+  // A code is no token, and the token is no code.
+  EXPECT_EQ(routes.Handle(Login(routes.IssueLoginCode(5000)), 5000).status, 403);
+  EXPECT_EQ(routes.Handle(Login("", "192.0.2.7", "&code=" + std::string(kToken)), 5000).status,
+            403);
+}
+
+TEST(WebRoutesAccess, TheViewerTokenGivesAViewerSession) {
+  WebAccess access;
+  access.token = kToken;
+  access.viewerToken = "fedcba9876543210fedcba9876543210";
+  WebRoutes routes{access, nullptr};
+  auto roleOf = [&](std::string_view token) {
+    WebReply in = routes.Handle(Login(token), 1000);
+    EXPECT_EQ(in.status, 303);
+    std::string cookie = HeaderOf(in, "Set-Cookie");
+    WebRequest upgrade = Get("/ws", cookie.substr(0, cookie.find(';')));
+    upgrade.upgrade = true;
+    upgrade.origin = "https://bbs.example:8443";
+    WebReply reply = routes.Handle(upgrade, 2000);
+    EXPECT_TRUE(reply.acceptUpgrade);
+    EXPECT_EQ(reply.session, cookie.substr(18, cookie.find(';') - 18));
+    return reply.role;
+  };
+  EXPECT_EQ(roleOf("fedcba9876543210fedcba9876543210"), WebRole::kViewer);
+  EXPECT_EQ(roleOf(kToken), WebRole::kSysop);
+  // Without a viewer token, an empty one opens nothing.
+  WebRoutes sysopOnly{std::string(kToken), false, nullptr};
+  EXPECT_EQ(sysopOnly.Handle(Login(""), 1000).status, 403);
+}
+
+TEST(WebRoutesAccess, SessionsOutliveARestartUntilTheyEnd) {
+  test_support::TempWorkingDirectory dir;
+  std::string file = (dir.path() / "state" / "parleybox" / "web-sessions").string();
+  std::vector<std::string> reports;
+  auto access = [&] {
+    WebAccess kept;
+    kept.token = kToken;
+    kept.sessionFile = file;
+    kept.report = [&](const std::string& why) { reports.push_back(why); };
+    return kept;
+  };
+  std::string kept;
+  std::string ended;
+  {
+    WebRoutes before{access(), nullptr, 0};
+    auto logIn = [&] {
+      std::string cookie = HeaderOf(before.Handle(Login(kToken), 1000), "Set-Cookie");
+      return cookie.substr(0, cookie.find(';'));
+    };
+    kept = logIn();
+    ended = logIn();
+    WebRequest logout = Get("/logout", ended);
+    logout.method = "POST";
+    EXPECT_EQ(before.Handle(logout, 2000).status, 303);
+  }
+  struct stat st {};
+  ASSERT_EQ(stat(file.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  std::ifstream in(file);
+  std::stringstream read;
+  read << in.rdbuf();
+  std::string text = read.str();
+  EXPECT_EQ(text.find(kept.substr(18)), std::string::npos) << "only hashes are kept";
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
+
+  WebRoutes after{access(), nullptr, 3000};
+  EXPECT_EQ(after.Handle(Get("/api/nodes", kept), 3000).status, 200);
+  EXPECT_EQ(after.Handle(Get("/api/nodes", ended), 3000).status, 401);
+  // Expired, the session is gone from the file too.
+  EXPECT_EQ(after.Handle(Get("/api/nodes", kept), 1000 + kSessionLifetimeMs).status, 401);
+  EXPECT_EQ(WebRoutes(access(), nullptr, 0).Handle(Get("/api/nodes", kept), 4000).status, 401);
+  EXPECT_TRUE(reports.empty());
+
+  // A file that others could write lets nobody in, and says so.
+  WebRoutes again{access(), nullptr, 5000};
+  std::string cookie = HeaderOf(again.Handle(Login(kToken), 5000), "Set-Cookie");
+  chmod(file.c_str(), 0622);
+  WebRoutes wary{access(), nullptr, 6000};
+  EXPECT_EQ(wary.Handle(Get("/api/nodes", cookie.substr(0, cookie.find(';'))), 6000).status, 401);
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_NE(reports[0].find("not a private file"), std::string::npos) << reports[0];
 }
 
 TEST(WebForms, FieldsAndNodes) {

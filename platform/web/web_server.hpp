@@ -8,6 +8,7 @@
 #include <set>
 #include <string>
 
+#include "platform/web/connection_table.hpp"
 #include "platform/web/listen_address.hpp"
 #include "platform/web/node_bridge.hpp"
 #include "platform/web/web_routes.hpp"
@@ -18,17 +19,17 @@ struct WebServerOptions {
   ListenAddress address;
   std::string certFile;  // both set: HTTPS
   std::string keyFile;
-  std::string token;
+  WebAccess access;  // its secure is set from the certificate
+  std::size_t maxConnections = kDefaultMaxConnections;
+  std::string trustedProxy;  // empty: none
 };
+
+// The routes' clock: wall-clock milliseconds, since sessions outlive the process.
+int64_t WallNowMs();
 
 class WebServer {
  public:
-  // What a connection offers the server for its shutdown.
-  class Connection {
-   public:
-    virtual ~Connection() = default;
-    virtual void Close() = 0;
-  };
+  using Connection = ServerConnection;
 
   WebServer(boost::asio::io_context& io, NodeBridge& bridge, WebServerOptions options);
   ~WebServer();
@@ -45,8 +46,17 @@ class WebServer {
   // For the connections.
   WebRoutes& Routes() { return routes_; }
   NodeBridge& Bridge() { return bridge_; }
-  bool Join(Connection* connection);
+  // A new connection from peer takes a slot (another may give way); false when there is none.
+  bool JoinHttp(Connection* connection, const std::string& peer);
+  // The WebSocket takes over the HTTP connection's slot.
+  void Upgrade(Connection* http, Connection* webSocket) { table_.Upgrade(http, webSocket); }
+  void SetWaiting(Connection* connection, bool waiting) { table_.SetWaiting(connection, waiting); }
   void Leave(Connection* connection);
+  // Closes the WebSockets of a session that logged out.
+  void EndSession(const std::string& id);
+  const std::string& TrustedProxy() const { return options_.trustedProxy; }
+  // A connection that found no slot is answered 503; only this many at once, the rest closed.
+  bool JoinRefused(Connection* connection);
 
  private:
   void Accept();
@@ -56,7 +66,9 @@ class WebServer {
   WebRoutes routes_;
   struct Listener;
   std::unique_ptr<Listener> listener_;
-  std::set<Connection*> connections_;
+  ConnectionTable table_;
+  std::string trustedProxy_;  // canonical
+  std::set<Connection*> refused_;
   bool stopped_ = false;
   int port_ = 0;
 };

@@ -23,20 +23,8 @@ std::string Errno(const std::string& path) {
   return path + ": " + strerror(errno);
 }
 
-// Makes the missing directories of a path, each private to the user.
-bool MakeParents(const std::string& path, std::string* error) {
-  for (std::size_t at = path.find('/', 1); at != std::string::npos; at = path.find('/', at + 1)) {
-    std::string dir = path.substr(0, at);
-    if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
-      *error = Errno(dir);
-      return false;
-    }
-  }
-  return true;
-}
-
 std::optional<LoadedToken> Create(const std::string& path, std::string* error) {
-  if (!MakeParents(path, error)) return std::nullopt;
+  if (!MakePrivateParents(path, error)) return std::nullopt;
   int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) {
     *error = Errno(path);
@@ -55,6 +43,17 @@ std::optional<LoadedToken> Create(const std::string& path, std::string* error) {
 }
 
 }  // namespace
+
+bool MakePrivateParents(const std::string& path, std::string* error) {
+  for (std::size_t at = path.find('/', 1); at != std::string::npos; at = path.find('/', at + 1)) {
+    std::string dir = path.substr(0, at);
+    if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
+      *error = Errno(dir);
+      return false;
+    }
+  }
+  return true;
+}
 
 std::string DefaultTokenFile(std::string_view xdgConfigHome, std::string_view home) {
   std::string base = !xdgConfigHome.empty() && xdgConfigHome[0] == '/'

@@ -12,6 +12,9 @@ namespace platform::web {
 std::string DefaultTokenFile(std::string_view xdgConfigHome, std::string_view home);
 std::string DefaultTokenFile();
 
+// Makes the missing directories of a file's path, each private to the user (mode 0700).
+bool MakePrivateParents(const std::string& path, std::string* error);
+
 // 128 random bits as 32 hexadecimal digits.
 std::string NewToken();
 

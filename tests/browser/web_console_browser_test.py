@@ -610,6 +610,7 @@ def run(args):
     workdir = tempfile.mkdtemp(prefix="parleybox-browser-")
     os.makedirs(args.artefacts, exist_ok=True)
     env = dict(os.environ, XDG_RUNTIME_DIR=workdir, XDG_CONFIG_HOME=os.path.join(workdir, "cfg"),
+               XDG_STATE_HOME=os.path.join(workdir, "state"),
                TERM="xterm-256color")
     door = web = driver = None
     started = time.time()
@@ -630,9 +631,9 @@ def run(args):
         check(oct(os.stat(token_file).st_mode & 0o777) == "0o600",
               "the token file is made with mode 0600")
         found = re.search(r"Log in at (\S+)", printed)
-        check(found is not None and found.group(1).endswith(
-            "#token=" + open(token_file).read().strip()),
-              "the first start prints the login address once")
+        token = open(token_file).read().strip()
+        check(found is not None and "#code=" in found.group(1) and token not in printed,
+              "the first start prints a one-time login address, never the token")
         check_refusals(base)
         check_non_loopback(args.parleybox, env, workdir)
         check_tls(args.parleybox, env, workdir)

@@ -250,6 +250,9 @@ void DoorRig::Start(const DoorOptions& options) {
     for (int fd = firstToClose; fd < 256; ++fd) close(fd);
     setenv("TERM", "xterm-256color", 1);
     setenv("XDG_RUNTIME_DIR", dir_.c_str(), 1);
+    // The web console keeps its sessions there; never in the home of whoever runs the tests.
+    setenv("XDG_STATE_HOME", (dir_ + "/state").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (dir_ + "/config").c_str(), 1);
     for (const auto& [name, value] : options.env) setenv(name.c_str(), value.c_str(), 1);
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
