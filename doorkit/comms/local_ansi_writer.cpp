@@ -12,7 +12,9 @@ constexpr std::size_t kMaxPending = 255;
 // ANSI colour index to PC colour, the inverse of the SGR tables.
 constexpr uint8_t kAnsiToPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
-bool IsDigit(uint8_t c) { return c >= '0' && c <= '9'; }
+bool IsDigit(uint8_t c) {
+  return c >= '0' && c <= '9';
+}
 
 // Takes the run of digits at the front of the text as an unsigned 16-bit value; none reads as 0.
 unsigned ReadNumber(std::string_view& text) {

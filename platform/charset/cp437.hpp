@@ -10,7 +10,9 @@
 
 namespace platform {
 
-// The glyph each byte shows on the PC text screen; the control range has its glyphs too.
+// The glyph each byte shows on the PC text screen; the control range has its glyphs too. Eight
+// to a row, so a byte's row and column read off its hex digits.
+// clang-format off
 inline constexpr std::array<char32_t, 256> kCp437ToUnicode = {
     0x0000, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022,
     0x25D8, 0x25CB, 0x25D9, 0x2642, 0x2640, 0x266A, 0x266B, 0x263C,
@@ -45,9 +47,12 @@ inline constexpr std::array<char32_t, 256> kCp437ToUnicode = {
     0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
 };
+// clang-format on
 
 // Byte 0 shows as a blank cell.
-constexpr char32_t Cp437Glyph(uint8_t byte) { return byte == 0 ? U' ' : kCp437ToUnicode[byte]; }
+constexpr char32_t Cp437Glyph(uint8_t byte) {
+  return byte == 0 ? U' ' : kCp437ToUnicode[byte];
+}
 
 // The CP437 byte for a code point, or -1 when the code page has none. ASCII maps to itself.
 constexpr int UnicodeToCp437(char32_t cp) {
@@ -89,7 +94,8 @@ struct Cp437Literal {
         cp = c & 0x07;
         extra = 3;
       }
-      for (int k = 1; k <= extra; ++k) cp = (cp << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+      for (int k = 1; k <= extra; ++k)
+        cp = (cp << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
       i += 1 + extra;
       int b = UnicodeToCp437(cp);
       if (b < 0) throw "character has no CP437 form";  // compile-time error

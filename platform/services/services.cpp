@@ -7,7 +7,11 @@ namespace {
 Services gServices;
 }
 
-Services& Current() { return gServices; }
-void Install(const Services& services) { gServices = services; }
+Services& Current() {
+  return gServices;
+}
+void Install(const Services& services) {
+  gServices = services;
+}
 
 }  // namespace platform
