@@ -119,18 +119,19 @@ TEST_F(PromptHelpersTest, TheAnimatedPauseEndsTheCallAsAKeyWaitWould) {
   struct Case {
     const char* name;
     int16_t timeLimit;
-    bool hangUpAtOneSecond;
+    int64_t hangUpAtMs;  // 0: the line stays
     int64_t endsAtMs;
     const char* message;
   };
   const Case cases[] = {
       // the call's clock starts with the first
       // On the minute, then the message's second.
-      {"a silent caller with a minute allowed", 1, false, 61'000, "Sorry, your time has expired!"},
-      // At the frame the line goes, not at the end of the cycle.
-      {"a hang-up", 30, true, 1000, "Loss of Carrier Detected!  Returning to BBS!"},
+      {"a silent caller with a minute allowed", 1, 0, 61'000, "Sorry, your time has expired!"},
+      // The moment the line goes, not at the end of the cycle nor at the next frame.
+      {"a hang-up", 30, 1000, 1000, "Loss of Carrier Detected!  Returning to BBS!"},
       // Three idle periods of 61 s, then the message's second.
-      {"a caller who walked away", 30, false, 184'000, "Keyboard input time has expired!"},
+      {"a caller who walked away", 30, 0, 184'000, "Keyboard input time has expired!"},
+      {"a hang-up between frames", 30, 1037, 1037, "Loss of Carrier Detected!  Returning to BBS!"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -138,7 +139,7 @@ TEST_F(PromptHelpersTest, TheAnimatedPauseEndsTheCallAsAKeyWaitWould) {
     StartRemote();
     doorkit::Session().timeLimit = c.timeLimit;
     const int64_t start = fake.MonotonicMs();
-    if (c.hangUpAtOneSecond) fake.At(start + 1000, [this] { line->carrier = false; });
+    if (c.hangUpAtMs > 0) fake.At(start + c.hangUpAtMs, [this] { line->carrier = false; });
     EXPECT_EQ(ExpectRunEnds([] { PausePrompt(); }), 0);
     EXPECT_EQ(fake.MonotonicMs() - start, c.endsAtMs);
     EXPECT_EQ(RowTrimmed(22), c.message);
