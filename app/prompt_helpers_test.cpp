@@ -146,5 +146,37 @@ TEST_F(PromptHelpersTest, TheAnimatedPauseEndsTheCallAsAKeyWaitWould) {
   }
 }
 
+// A caller's program that stops reading for a while (the output gathers, then waits for room)
+// and then reads again: the key typed afterwards ends the prompt within a cycle or two.
+TEST_F(PromptHelpersTest, TheAnimatedPauseTakesAKeyAfterTheLineTookNothingForAWhile) {
+  for (int64_t unreadMs : {40'000, 80'000, 110'000}) {
+    SCOPED_TRACE(unreadMs);
+    test_support::ResetDoorState();
+    StartRemote();
+    const int64_t start = fake.MonotonicMs();
+    line->stalled = true;
+    fake.At(start + unreadMs, [this] { line->stalled = false; });
+    fake.At(start + unreadMs + 500, [this] { line->Receive("\r"); });
+    PausePrompt();
+    EXPECT_LE(fake.MonotonicMs() - start, unreadMs + 2'500);
+    EXPECT_TRUE(doorkit::CarrierPresent());
+  }
+}
+
+// A caller who holds the line with XOFF at the prompt and walks away: nothing more goes out, and
+// the idle limit, which counts from the caller's last key, ends the call when it would have
+// without the XOFF (the frames wait meanwhile, then wait for room).
+TEST_F(PromptHelpersTest, AnXoffAtTheAnimatedPauseHoldsItsFramesAndLeavesTheIdleLimit) {
+  const int64_t start = fake.MonotonicMs();
+  fake.At(start + 1037, [this] {
+    line->Receive("\x13");
+    line->TakeSent();
+  });
+  EXPECT_EQ(ExpectRunEnds([] { PausePrompt(); }), 0);
+  EXPECT_EQ(fake.MonotonicMs() - start, 184'000);
+  EXPECT_EQ(RowTrimmed(22), "Keyboard input time has expired!");
+  EXPECT_EQ(line->sent, "");
+}
+
 }  // namespace
 }  // namespace app

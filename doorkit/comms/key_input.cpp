@@ -80,8 +80,28 @@ void DoorWaitForInput(std::optional<int64_t> deadlineMs) {
   platform::Current().loop->WaitForInput(deadlineMs);
 }
 
-WaitWatchdog::WaitWatchdog() : idleStart_(SessionSecond()) {
+namespace {
+WaitWatchdog* gInnermostWatchdog = nullptr;
+}  // namespace
+
+WaitWatchdog::WaitWatchdog(Count count)
+    : idleStart_(SessionSecond()),
+      outer_(gInnermostWatchdog),
+      goesOn_(count == Count::kGoOn && outer_ != nullptr) {
+  if (goesOn_) {
+    idleStart_ = outer_->idleStart_;
+    idlePeriods_ = outer_->idlePeriods_;
+  }
+  gInnermostWatchdog = this;
   DrawStatusLine(false);
+}
+
+WaitWatchdog::~WaitWatchdog() {
+  gInnermostWatchdog = outer_;
+  if (goesOn_) {
+    outer_->idleStart_ = idleStart_;
+    outer_->idlePeriods_ = idlePeriods_;
+  }
 }
 
 void WaitWatchdog::Check() {
@@ -105,15 +125,25 @@ int64_t WaitWatchdog::NextChangeMs() const {
       std::min((idleStart_ + kIdlePeriodSeconds + 1) * 1000, NextMinuteChangeMs()));
 }
 
-void WaitWatchdog::Delay(uint16_t ms) {
+void DoorAnimateUntilKey(int steps, uint16_t stepMs, const std::function<void(int)>& drawStep) {
   platform::EventLoop* loop = platform::Current().loop;
-  const int64_t end = loop->MonotonicMs() + ms;
-  for (;;) {
-    Check();
-    CheckLine();
-    if (loop->MonotonicMs() >= end) return;
-    loop->SleepUntil(std::min(end, NextChangeMs()));
-  }
+  WaitWatchdog watchdog;
+  // Frames are due on the first one's schedule: a slow turn delays a frame, never the ones after.
+  int64_t due = loop->MonotonicMs();
+  do {
+    for (int step = 0; step < steps; ++step) {
+      drawStep(step);
+      due += stepMs;
+      for (;;) {
+        watchdog.Check();
+        WaitWatchdog::CheckLine();
+        if (loop->MonotonicMs() >= due) break;
+        // The sysop's keys wait for the end of the cycle; only the line and the signals end a
+        // turn here, so a key pressed meanwhile never makes the wait spin.
+        loop->WaitForLine(std::min(due, watchdog.NextChangeMs()));
+      }
+    }
+  } while (!DoorKeyWaiting());
 }
 
 void DoorLineDelay(uint16_t ms) {
@@ -159,7 +189,7 @@ void DoorWaitForLineRoom(const std::function<bool()>& done) {
   // The sysop's keys act here only where they leave the caller's screen and the call's flow as
   // they are; a chat or a shell waits for the next key wait.
   WriteWait writing;
-  WaitWatchdog watchdog;
+  WaitWatchdog watchdog(WaitWatchdog::Count::kGoOn);
   while (!done()) {
     watchdog.Check();
     DoorServeLocalKeys();
