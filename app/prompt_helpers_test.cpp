@@ -178,5 +178,16 @@ TEST_F(PromptHelpersTest, AnXoffAtTheAnimatedPauseHoldsItsFramesAndLeavesTheIdle
   EXPECT_EQ(line->sent, "");
 }
 
+// A line that takes nothing for the whole transmit budget ends the call with the carrier's
+// message, but the log says what happened: the line is there and stopped taking output.
+TEST_F(PromptHelpersTest, ALineThatStopsTakingOutputIsToldApartFromCarrierLoss) {
+  const int64_t start = fake.MonotonicMs();
+  line->stalled = true;
+  EXPECT_EQ(ExpectRunEnds([] { PausePrompt(); }), 0);
+  EXPECT_NEAR(static_cast<double>(fake.MonotonicMs() - start), doorkit::kTxBudgetMs, 200);
+  EXPECT_EQ(RowTrimmed(22), "Loss of Carrier Detected!  Returning to BBS!");
+  EXPECT_EQ(lastEndCause, doorkit::RunEndCause::kLineStalled);
+}
+
 }  // namespace
 }  // namespace app

@@ -116,7 +116,8 @@ void WaitWatchdog::Check() {
 }
 
 void WaitWatchdog::CheckLine() {
-  if (!LocalMode() && !CarrierPresent()) EndCall(kCarrierLost, false, RunEndCause::kCarrierLoss);
+  // The caller is told the same either way; the log says which it was.
+  if (!LocalMode() && !CarrierPresent()) EndCall(kCarrierLost, false, LineGoneCause());
 }
 
 int64_t WaitWatchdog::NextChangeMs() const {
@@ -240,7 +241,7 @@ int RemoteReadTimed(uint16_t seconds) {
   uint16_t lastTick = clock->Ticks();
   for (;;) {
     EndRunOnSignal();
-    if (!CarrierPresent()) EndRun(0, RunEndCause::kCarrierLoss);
+    if (!CarrierPresent()) EndRun(0, LineGoneCause());
     if (RxReady()) return RxGet();
     uint16_t tick = clock->Ticks();
     if (tick != lastTick) {
