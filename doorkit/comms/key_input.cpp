@@ -128,6 +128,7 @@ int64_t WaitWatchdog::NextChangeMs() const {
 
 void DoorAnimateUntilKey(int steps, uint16_t stepMs, const std::function<void(int)>& drawStep) {
   platform::EventLoop* loop = platform::Current().loop;
+  platform::Keyboard* keyboard = platform::Current().keyboard;
   WaitWatchdog watchdog;
   // Frames are due on the first one's schedule: a slow turn delays a frame, never the ones after.
   int64_t due = loop->MonotonicMs();
@@ -139,9 +140,15 @@ void DoorAnimateUntilKey(int steps, uint16_t stepMs, const std::function<void(in
         watchdog.Check();
         WaitWatchdog::CheckLine();
         if (loop->MonotonicMs() >= due) break;
-        // The sysop's keys wait for the end of the cycle; only the line and the signals end a
-        // turn here, so a key pressed meanwhile never makes the wait spin.
-        loop->WaitForLine(std::min(due, watchdog.NextChangeMs()));
+        // Every source is watched (an attaching console is served at once, and the turn's quiet
+        // spares the next frame a look at the consoles), but a key waits for the end of the
+        // cycle: once one is there, only the line and the signals end a turn, or it would spin.
+        const int64_t until = std::min(due, watchdog.NextChangeMs());
+        if (keyboard->KeyPressed()) {
+          loop->WaitForLine(until);
+        } else {
+          loop->WaitForInput(until);
+        }
       }
     }
   } while (!DoorKeyWaiting());
