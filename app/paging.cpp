@@ -73,16 +73,10 @@ void AnsiFinishedPrompt() {
   const doorkit::DoorCursor second = doorkit::DoorWhere();
   Print(" ]");
   SetLightBlue();
-  // Keys are looked at between cycles only; the watchdog acts at every step, as in a key wait.
-  doorkit::WaitWatchdog watchdog;
-  do {
-    for (char c : markers) {
-      PrintAt(first, c);
-      watchdog.Delay(kMarkerStepMs);
-      PrintAt(second, c);
-      watchdog.Delay(kMarkerStepMs);
-    }
-  } while (!doorkit::DoorKeyWaiting());
+  // Each marker in turn, first in the left bracket and then in the right one.
+  doorkit::DoorAnimateUntilKey(static_cast<int>(markers.size()) * 2, kMarkerStepMs, [&](int step) {
+    PrintAt(step % 2 == 0 ? first : second, markers[static_cast<std::size_t>(step / 2)]);
+  });
   doorkit::DoorGetKey();
   doorkit::DoorGotoCursor(start);
 }

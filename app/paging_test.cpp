@@ -135,10 +135,11 @@ TEST_F(PagingTest, TheMarkersStandInTheirBracketsOnBothScreens) {
   EXPECT_EQ(rowsWith(caller, '\xDB')[0] + 6, rowsWith(fake.console, '\xDB')[0]);
 }
 
-TEST_F(PagingTest, AHangUpDuringTheAnsiPromptEndsTheCall) {
-  fake.At(1000, [this] { line->carrier = false; });
+TEST_F(PagingTest, AHangUpDuringTheAnsiPromptEndsTheCallTheMomentItArrives) {
+  // Between two steps of the markers: served then, not at the next step.
+  fake.At(1010, [this] { line->carrier = false; });
   EXPECT_EQ(ExpectRunEnds([] { FinishedPagingPrompt(); }), 0);
-  EXPECT_LE(fake.MonotonicMs(), 1200);
+  EXPECT_EQ(fake.MonotonicMs(), 1010);
 }
 
 }  // namespace

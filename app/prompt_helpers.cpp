@@ -95,7 +95,7 @@ void ReadLine(Text& destination, int maxLength, Echo echo) {
 namespace {
 
 // One frame of the animated word: the moving lower-case letter at index `lower`.
-void PauseFrame(WaitWatchdog& watchdog, int frame, int lower, const DoorCursor& word) {
+void PauseFrame(int frame, int lower, const DoorCursor& word) {
   static constexpr std::string_view kWord = "PAUSE";
   if (frame == 1) {
     SetLightBlue();
@@ -109,7 +109,6 @@ void PauseFrame(WaitWatchdog& watchdog, int frame, int lower, const DoorCursor& 
   Print(std::string_view(&letter, 1));
   SetBlue();
   Print(kWord.substr(lower + 1));
-  watchdog.Delay(100);
 }
 
 }  // namespace
@@ -141,13 +140,8 @@ void PausePrompt() {
   Print("]");
   // The lower-case letter moves along the word and back: eight frames of 100 ms.
   static constexpr std::array<int, 8> kLowerAt = {0, 1, 2, 3, 4, 3, 2, 1};
-  // Keys are looked at between cycles only; the watchdog acts at every frame, as in a key wait.
-  WaitWatchdog watchdog;
-  do {
-    for (int frame = 1; frame <= 8; ++frame) {
-      PauseFrame(watchdog, frame, kLowerAt[frame - 1], word);
-    }
-  } while (!DoorKeyWaiting());
+  DoorAnimateUntilKey(static_cast<int>(kLowerAt.size()), 100,
+                      [&](int step) { PauseFrame(step + 1, kLowerAt[step], word); });
   DoorGetKey();
   DoorGotoCursor(start);
 }

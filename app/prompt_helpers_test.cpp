@@ -119,18 +119,19 @@ TEST_F(PromptHelpersTest, TheAnimatedPauseEndsTheCallAsAKeyWaitWould) {
   struct Case {
     const char* name;
     int16_t timeLimit;
-    bool hangUpAtOneSecond;
+    int64_t hangUpAtMs;  // 0: the line stays
     int64_t endsAtMs;
     const char* message;
   };
   const Case cases[] = {
       // the call's clock starts with the first
       // On the minute, then the message's second.
-      {"a silent caller with a minute allowed", 1, false, 61'000, "Sorry, your time has expired!"},
-      // At the frame the line goes, not at the end of the cycle.
-      {"a hang-up", 30, true, 1000, "Loss of Carrier Detected!  Returning to BBS!"},
+      {"a silent caller with a minute allowed", 1, 0, 61'000, "Sorry, your time has expired!"},
+      // The moment the line goes, not at the end of the cycle nor at the next frame.
+      {"a hang-up", 30, 1000, 1000, "Loss of Carrier Detected!  Returning to BBS!"},
       // Three idle periods of 61 s, then the message's second.
-      {"a caller who walked away", 30, false, 184'000, "Keyboard input time has expired!"},
+      {"a caller who walked away", 30, 0, 184'000, "Keyboard input time has expired!"},
+      {"a hang-up between frames", 30, 1037, 1037, "Loss of Carrier Detected!  Returning to BBS!"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -138,11 +139,54 @@ TEST_F(PromptHelpersTest, TheAnimatedPauseEndsTheCallAsAKeyWaitWould) {
     StartRemote();
     doorkit::Session().timeLimit = c.timeLimit;
     const int64_t start = fake.MonotonicMs();
-    if (c.hangUpAtOneSecond) fake.At(start + 1000, [this] { line->carrier = false; });
+    if (c.hangUpAtMs > 0) fake.At(start + c.hangUpAtMs, [this] { line->carrier = false; });
     EXPECT_EQ(ExpectRunEnds([] { PausePrompt(); }), 0);
     EXPECT_EQ(fake.MonotonicMs() - start, c.endsAtMs);
     EXPECT_EQ(RowTrimmed(22), c.message);
   }
+}
+
+// A caller's program that stops reading for a while (the output gathers, then waits for room)
+// and then reads again: the key typed afterwards ends the prompt within a cycle or two.
+TEST_F(PromptHelpersTest, TheAnimatedPauseTakesAKeyAfterTheLineTookNothingForAWhile) {
+  for (int64_t unreadMs : {40'000, 80'000, 110'000}) {
+    SCOPED_TRACE(unreadMs);
+    test_support::ResetDoorState();
+    StartRemote();
+    const int64_t start = fake.MonotonicMs();
+    line->stalled = true;
+    fake.At(start + unreadMs, [this] { line->stalled = false; });
+    fake.At(start + unreadMs + 500, [this] { line->Receive("\r"); });
+    PausePrompt();
+    EXPECT_LE(fake.MonotonicMs() - start, unreadMs + 2'500);
+    EXPECT_TRUE(doorkit::CarrierPresent());
+  }
+}
+
+// A caller who holds the line with XOFF at the prompt and walks away: nothing more goes out, and
+// the idle limit, which counts from the caller's last key, ends the call when it would have
+// without the XOFF (the frames wait meanwhile, then wait for room).
+TEST_F(PromptHelpersTest, AnXoffAtTheAnimatedPauseHoldsItsFramesAndLeavesTheIdleLimit) {
+  const int64_t start = fake.MonotonicMs();
+  fake.At(start + 1037, [this] {
+    line->Receive("\x13");
+    line->TakeSent();
+  });
+  EXPECT_EQ(ExpectRunEnds([] { PausePrompt(); }), 0);
+  EXPECT_EQ(fake.MonotonicMs() - start, 184'000);
+  EXPECT_EQ(RowTrimmed(22), "Keyboard input time has expired!");
+  EXPECT_EQ(line->sent, "");
+}
+
+// A line that takes nothing for the whole transmit budget ends the call with the carrier's
+// message, but the log says what happened: the line is there and stopped taking output.
+TEST_F(PromptHelpersTest, ALineThatStopsTakingOutputIsToldApartFromCarrierLoss) {
+  const int64_t start = fake.MonotonicMs();
+  line->stalled = true;
+  EXPECT_EQ(ExpectRunEnds([] { PausePrompt(); }), 0);
+  EXPECT_NEAR(static_cast<double>(fake.MonotonicMs() - start), doorkit::kTxBudgetMs, 200);
+  EXPECT_EQ(RowTrimmed(22), "Loss of Carrier Detected!  Returning to BBS!");
+  EXPECT_EQ(lastEndCause, doorkit::RunEndCause::kLineStalled);
 }
 
 }  // namespace

@@ -91,7 +91,7 @@ void RunLineLayout(const ChatEntry& entry) {
   CallerInputFilter fromCaller(InputField::kLineChat);
   for (;;) {
     ChatEndRunOnSignal();
-    if (!LocalMode() && !CarrierPresent()) EndRun(0, RunEndCause::kCarrierLoss);
+    if (!LocalMode() && !CarrierPresent()) EndRun(0, LineGoneCause());
     if (SecondOf(SessionClockMs()) - refreshed > kRefreshSeconds) {
       DrawStatusLine(false);
       refreshed = SecondOf(SessionClockMs());

@@ -108,7 +108,7 @@ uint8_t TakeInput(bool local) {
   DrawStatusLine(false);
   if (!LocalMode() && !CarrierPresent()) {
     DoorGetKey();  // ends the call with the carrier message
-    EndRun(0, RunEndCause::kCarrierLoss);
+    EndRun(0, LineGoneCause());
   }
   return local ? SysopKey() : static_cast<uint8_t>(RxGet());
 }

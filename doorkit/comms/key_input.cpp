@@ -80,8 +80,28 @@ void DoorWaitForInput(std::optional<int64_t> deadlineMs) {
   platform::Current().loop->WaitForInput(deadlineMs);
 }
 
-WaitWatchdog::WaitWatchdog() : idleStart_(SessionSecond()) {
+namespace {
+WaitWatchdog* gInnermostWatchdog = nullptr;
+}  // namespace
+
+WaitWatchdog::WaitWatchdog(Count count)
+    : idleStart_(SessionSecond()),
+      outer_(gInnermostWatchdog),
+      goesOn_(count == Count::kGoOn && outer_ != nullptr) {
+  if (goesOn_) {
+    idleStart_ = outer_->idleStart_;
+    idlePeriods_ = outer_->idlePeriods_;
+  }
+  gInnermostWatchdog = this;
   DrawStatusLine(false);
+}
+
+WaitWatchdog::~WaitWatchdog() {
+  gInnermostWatchdog = outer_;
+  if (goesOn_) {
+    outer_->idleStart_ = idleStart_;
+    outer_->idlePeriods_ = idlePeriods_;
+  }
 }
 
 void WaitWatchdog::Check() {
@@ -96,7 +116,8 @@ void WaitWatchdog::Check() {
 }
 
 void WaitWatchdog::CheckLine() {
-  if (!LocalMode() && !CarrierPresent()) EndCall(kCarrierLost, false, RunEndCause::kCarrierLoss);
+  // The caller is told the same either way; the log says which it was.
+  if (!LocalMode() && !CarrierPresent()) EndCall(kCarrierLost, false, LineGoneCause());
 }
 
 int64_t WaitWatchdog::NextChangeMs() const {
@@ -105,15 +126,32 @@ int64_t WaitWatchdog::NextChangeMs() const {
       std::min((idleStart_ + kIdlePeriodSeconds + 1) * 1000, NextMinuteChangeMs()));
 }
 
-void WaitWatchdog::Delay(uint16_t ms) {
+void DoorAnimateUntilKey(int steps, uint16_t stepMs, const std::function<void(int)>& drawStep) {
   platform::EventLoop* loop = platform::Current().loop;
-  const int64_t end = loop->MonotonicMs() + ms;
-  for (;;) {
-    Check();
-    CheckLine();
-    if (loop->MonotonicMs() >= end) return;
-    loop->SleepUntil(std::min(end, NextChangeMs()));
-  }
+  platform::Keyboard* keyboard = platform::Current().keyboard;
+  WaitWatchdog watchdog;
+  // Frames are due on the first one's schedule: a slow turn delays a frame, never the ones after.
+  int64_t due = loop->MonotonicMs();
+  do {
+    for (int step = 0; step < steps; ++step) {
+      drawStep(step);
+      due += stepMs;
+      for (;;) {
+        watchdog.Check();
+        WaitWatchdog::CheckLine();
+        if (loop->MonotonicMs() >= due) break;
+        // Every source is watched (an attaching console is served at once, and the turn's quiet
+        // spares the next frame a look at the consoles), but a key waits for the end of the
+        // cycle: once one is there, only the line and the signals end a turn, or it would spin.
+        const int64_t until = std::min(due, watchdog.NextChangeMs());
+        if (keyboard->KeyPressed()) {
+          loop->WaitForLine(until);
+        } else {
+          loop->WaitForInput(until);
+        }
+      }
+    }
+  } while (!DoorKeyWaiting());
 }
 
 void DoorLineDelay(uint16_t ms) {
@@ -159,7 +197,7 @@ void DoorWaitForLineRoom(const std::function<bool()>& done) {
   // The sysop's keys act here only where they leave the caller's screen and the call's flow as
   // they are; a chat or a shell waits for the next key wait.
   WriteWait writing;
-  WaitWatchdog watchdog;
+  WaitWatchdog watchdog(WaitWatchdog::Count::kGoOn);
   while (!done()) {
     watchdog.Check();
     DoorServeLocalKeys();
@@ -210,7 +248,7 @@ int RemoteReadTimed(uint16_t seconds) {
   uint16_t lastTick = clock->Ticks();
   for (;;) {
     EndRunOnSignal();
-    if (!CarrierPresent()) EndRun(0, RunEndCause::kCarrierLoss);
+    if (!CarrierPresent()) EndRun(0, LineGoneCause());
     if (RxReady()) return RxGet();
     uint16_t tick = clock->Ticks();
     if (tick != lastTick) {

@@ -34,22 +34,33 @@ void DoorWaitForLineRoom(const std::function<bool()>& done);
 // caller who walks away is ended there with the same messages at the same moments.
 class WaitWatchdog {
  public:
-  // Starts the first idle period and redraws the status line.
-  WaitWatchdog();
+  // Starts the first idle period and redraws the status line. A wait that is no wait for a key
+  // (a write waiting for room) goes on instead with the count of the wait it interrupts, and
+  // hands it back at its end: the idle limit counts from the caller's last key.
+  enum class Count { kNew, kGoOn };
+  explicit WaitWatchdog(Count count = Count::kNew);
+  ~WaitWatchdog();
+  WaitWatchdog(const WaitWatchdog&) = delete;
+  WaitWatchdog& operator=(const WaitWatchdog&) = delete;
   // Ends the call when SIGTERM asks, the third idle period is over or the time is used up.
   void Check();
   // Ends the call with the carrier message when a remote caller's line is gone.
   static void CheckLine();
   // The monotonic moment before which Check can change nothing.
   int64_t NextChangeMs() const;
-  // A pause of an animation, with both checks at its start and whenever the watchdog is due.
-  // Keys are not read: they wait for the prompt's look between cycles.
-  void Delay(uint16_t ms);
 
  private:
   int64_t idleStart_;  // the session clock's second
   int idlePeriods_ = 0;
+  WaitWatchdog* outer_;
+  bool goesOn_;
 };
+
+// Draws drawStep(0) .. drawStep(steps - 1), one every stepMs on a fixed schedule, cycle after
+// cycle, until a key is waiting at the end of a cycle (keys are looked at between cycles only),
+// with the watchdog of a key wait. Between frames the door sleeps in the loop on the caller's
+// line and the signals, so a hang-up, an XOFF or SIGTERM is served the moment it arrives.
+void DoorAnimateUntilKey(int steps, uint16_t stepMs, const std::function<void(int)>& drawStep);
 
 // A delay that nothing the caller types shortens (a tune's note), but that ends the call at once
 // when the line goes (the carrier message) or SIGTERM asks. Keys are left for later.

@@ -5,6 +5,7 @@
 
 #include "doorkit/comms/key_input.hpp"
 #include "platform/services/services.hpp"
+#include "platform/system/diagnostics.hpp"
 
 namespace doorkit {
 
@@ -143,6 +144,7 @@ void PortOpen(int16_t com) {
   port.overflow.clear();
   port.held = false;
   port.lost = false;
+  port.stoppedTaking = false;
   port.goneUnseen = false;
   port.waitingForRoom = false;
   port.runEnding = false;
@@ -275,6 +277,8 @@ void TxFlush() {
   if (now - port.stalledSinceMs >= kTxBudgetMs) {
     // Nothing taken for the whole budget: the line counts as gone with the rest of the output.
     port.lost = true;
+    port.stoppedTaking = port.device->Carrier();
+    if (port.stoppedTaking) platform::Diagnostic("the caller's line stopped taking output");
     DropForGoneLine();
   }
 }
@@ -321,6 +325,10 @@ void TxPutText(std::string_view bytes) {
 bool CarrierPresent() {
   SerialPort& port = Port();
   return port.open && !port.lost && port.device->Carrier();
+}
+
+RunEndCause LineGoneCause() {
+  return Port().stoppedTaking ? RunEndCause::kLineStalled : RunEndCause::kCarrierLoss;
 }
 
 void SerialInterrupt(uint8_t byte) {

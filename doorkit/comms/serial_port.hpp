@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "doorkit/comms/receive_ring.hpp"
+#include "doorkit/services/end_of_run.hpp"
 #include "platform/line/line_device.hpp"
 
 namespace doorkit {
@@ -51,6 +52,7 @@ struct SerialPort {
   int64_t stalledSinceMs = -1;
   // The line took nothing for a whole budget: it counts as gone.
   bool lost = false;
+  bool stoppedTaking = false;   // lost that way, with its carrier still there
   bool goneUnseen = false;      // output was dropped for a line gone, and no wait has ended for it
   bool waitingForRoom = false;  // a text waits for the line to take what was gathered
   bool runEnding = false;       // the run ended while a text waited: nothing waits again
@@ -93,6 +95,9 @@ void TxFlushWithin(int64_t ms);
 // Bytes gathered and not yet taken by the line.
 size_t TxPending();
 bool CarrierPresent();
+// Why the line counts as gone, for the log: it dropped, or it took none of the output for the
+// whole budget (a caller's program that stopped reading, a line held by its own flow control).
+RunEndCause LineGoneCause();
 // The receive path: one byte from the line, with XON/XOFF taken out. Never blocks, and never
 // loses a byte: what the ring has no room for waits beside it.
 void SerialInterrupt(uint8_t byte);

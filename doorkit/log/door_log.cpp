@@ -158,6 +158,8 @@ std::string_view RunEndCauseName(RunEndCause cause) {
       return "quit";
     case RunEndCause::kCarrierLoss:
       return "carrier-loss";
+    case RunEndCause::kLineStalled:
+      return "line-stalled";
     case RunEndCause::kIdle:
       return "idle";
     case RunEndCause::kTimeUsedUp:

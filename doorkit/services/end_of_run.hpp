@@ -8,6 +8,7 @@ namespace doorkit {
 enum class RunEndCause {
   kQuit,           // the door's own end: the caller quit, or was not let in
   kCarrierLoss,    // the caller's line went
+  kLineStalled,    // the caller's line stopped taking output for the whole transmit budget
   kIdle,           // three idle minutes
   kTimeUsedUp,     // the caller's time ran out
   kSysopHangUp,    // the sysop's F9

@@ -114,5 +114,23 @@ TEST(StalledSocketCaller, XoffHoldsUntilAnotherByteAndF9EndsAHeldCall) {
   EXPECT_TRUE(rig.sysopTerminalRestored());
 }
 
+// An XOFF at the title's animated prompt holds the frames at once, not at the end of a cycle.
+TEST(StalledSocketCaller, XoffAtTheAnimatedPauseStopsTheFramesAtOnce) {
+  DoorRig rig;
+  rig.WriteConfig("DOOR32");
+  rig.WriteDoor32Sys(2, kDoorSocketFd, "Grace Hopper", 10, 0);
+  rig.Start(
+      {.sysopTerminal = true, .line = CallerLine::kSocket, .args = {"door.cfg", "--speaker=none"}});
+  ASSERT_TRUE(rig.WaitForCaller("PAUSE")) << rig.Describe();
+  rig.CallerTypes("\x13");
+  // What the line held when the XOFF went out may still arrive; after that, nothing.
+  rig.WaitUntil([] { return false; }, 0.3);
+  const size_t held = rig.callerBytes.size();
+  rig.WaitUntil([] { return false; }, 1.5);
+  EXPECT_EQ(rig.callerBytes.size(), held) << rig.Describe();
+  rig.SysopPressesF(9);
+  EXPECT_EQ(rig.WaitForExit(kPromptly), 0) << rig.Describe();
+}
+
 }  // namespace
 }  // namespace e2e
