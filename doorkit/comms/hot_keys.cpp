@@ -58,6 +58,7 @@ void ServeDeferredHotKeys() {
 
 void ShowHeldHotKeys() {
   auto* keyboard = platform::Current().keyboard;
+  if (keyboard == nullptr) return;  // a tune played outside a call
   // By index, and the action copied: what it shows may install another table.
   for (std::size_t i = 0; i < State().table.size(); ++i) {
     const HotKey& key = State().table[i];
