@@ -143,7 +143,9 @@ TEST_F(WatchedWaits, F10DuringALongTuneOpensTheChatWhenItEnds) {
   EXPECT_LT(Count(std::string_view(rig.callerBytes).substr(paged), "█"_cp), 29 / 2)
       << "with most of the tune still to play";
   ASSERT_TRUE(rig.WaitForCaller("[ Chat Mode ]", kLongTuneSeconds)) << rig.Describe();
-  EXPECT_EQ(rig.sysop.Row(25).find(kNotice), std::string::npos) << rig.Describe();
+  // The sysop's side is drawn a moment after the caller's.
+  EXPECT_TRUE(rig.WaitUntil([&] { return rig.sysop.Row(25).find(kNotice) == std::string::npos; }))
+      << rig.Describe();
   const size_t from = rig.callerBytes.find("Paging ");
   const std::string tune =
       rig.callerBytes.substr(from, rig.callerBytes.find("\x1b[2J", from) - from);
