@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "app/app_flags.hpp"
+#include "app/settings_file.hpp"
 #include "doorkit/comms/caller_screen.hpp"
+#include "doorkit/comms/chat_mode.hpp"
 #include "doorkit/comms/door_output.hpp"
 #include "doorkit/comms/serial_port.hpp"
 #include "doorkit/session/door_session.hpp"
@@ -99,6 +101,52 @@ TEST_F(PagingTest, AChatFromTheTuneNeedsAKeyBeforeThePromptShows) {
     EXPECT_NE(afterTheKey.find("Press a Key!"), std::string::npos);
     EXPECT_FALSE(doorkit::RxReady());
   }
+}
+
+// The tune plays to its end and no key of the sysop's acts while it does, but an F10 shows at
+// once on the status line (which every attached console shows too) that the chat opens when the
+// tune ends; it opens then, before the other keys typed meanwhile, and the notice goes.
+TEST_F(PagingTest, F10DuringTheTuneShowsAtOnceAndOpensTheChatWhenItEnds) {
+  constexpr int64_t kTuneMs = 56'700;  // song 14, the longest
+  Settings().chatSong = 14;
+  Flags().inputLine = "Help";
+  ShowPagingNotice();
+  const int64_t start = fake.MonotonicMs();
+  fake.PressExtended(platform::scan::kF10, start + 1000);
+  fake.PressExtended(platform::scan::kF7, start + 2000);
+  std::string statusAtOnce, legendAtOnce;
+  bool chatDuring = true;
+  int16_t limitDuring = 0;
+  fake.At(start + 1001, [&] { statusAtOnce = Row(25); });
+  fake.PressExtended(platform::scan::kHome, start + 3000);
+  fake.At(start + 3001, [&] {
+    legendAtOnce = Row(25);
+    chatDuring = doorkit::ChatActive();
+    limitDuring = doorkit::Session().timeLimit;
+  });
+  bool chatAfter = false;
+  std::string statusInChat;
+  fake.At(start + kTuneMs + 1000, [&] {
+    chatAfter = doorkit::ChatActive();
+    statusInChat = Row(25);
+  });
+  fake.TypeLocal("\x1b", start + kTuneMs + 2000);                   // the sysop ends the chat
+  fake.At(start + kTuneMs + 3000, [this] { line->Receive("j"); });  // the key after the chat
+  fake.At(start + kTuneMs + 4000, [this] { line->Receive("k"); });  // the prompt's own
+  PlayChatSong();
+  const std::string notice = "[F10] Chat opens when the tune ends";
+  EXPECT_EQ(statusAtOnce.substr(29, notice.size()), notice);
+  EXPECT_EQ(statusAtOnce.substr(65), "Time Left : 60 ") << "the time is still shown";
+  EXPECT_EQ(legendAtOnce.substr(29, notice.size()), notice) << "Home only after the tune";
+  EXPECT_FALSE(chatDuring);
+  EXPECT_EQ(limitDuring, 60) << "F7 waits for the end of the tune too";
+  EXPECT_TRUE(chatAfter);
+  EXPECT_EQ(statusInChat.find("Chat opens"), std::string::npos);
+  EXPECT_EQ(fake.speaker.events.back(), (test_support::RecordingSpeaker::Event{start + kTuneMs, 0}))
+      << "the tune kept its time";
+  EXPECT_EQ(doorkit::Session().timeLimit, 65);
+  EXPECT_EQ(Row(25).find("Chat opens"), std::string::npos);
+  EXPECT_FALSE(fake.KeyPressed());
 }
 
 // The notice's lines for the sysop alone put the local cursor lower than the caller's: each

@@ -4,7 +4,8 @@
 namespace app {
 
 // Installs the table once at start-up: F6 and F7 take and give five minutes, F9 ends the call,
-// F10 starts a chat, Home shows the legend, Alt+D drops to the shell.
+// F10 starts a chat (pressed during a tune, the status line says it is coming), Home shows the
+// legend, Alt+D drops to the shell.
 void InstallSysopHotKeys();
 
 }  // namespace app

@@ -2,6 +2,7 @@
 #include "test_support/fake_platform.hpp"
 
 #include <algorithm>
+#include <deque>
 
 namespace test_support {
 
@@ -112,6 +113,14 @@ void FakePlatform::WaitForLine(int64_t deadlineMs) {
 
 bool FakePlatform::KeyPressed() {
   return std::any_of(keys_.begin(), keys_.end(), [this](const Key& k) { return k.atMs <= nowMs_; });
+}
+
+bool FakePlatform::ExtendedKeyWaiting(uint8_t scanCode) {
+  std::deque<uint8_t> typed;
+  for (const Key& k : keys_) {
+    if (k.atMs <= nowMs_) typed.push_back(k.byte);
+  }
+  return platform::HoldsExtendedKey(typed, scanCode);
 }
 
 uint8_t FakePlatform::ReadKey() {

@@ -66,6 +66,8 @@ class FakePlatform final : public platform::Keyboard,
   // Keyboard
   bool KeyPressed() override;
   uint8_t ReadKey() override;
+  // Among the keys typed by now.
+  bool ExtendedKeyWaiting(uint8_t scanCode) override;
   // Keys typed by the sysop at a time (now by default): ordinary bytes, or an extended key.
   void TypeLocal(std::string_view bytes, std::optional<int64_t> atMs = std::nullopt);
   void PressExtended(uint8_t scanCode, std::optional<int64_t> atMs = std::nullopt);

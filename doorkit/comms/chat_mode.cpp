@@ -70,6 +70,10 @@ int ChatsHeld() {
   return ChatCount();
 }
 
+void ChatAsked() {
+  LogChatAsked();
+}
+
 void ChatMode() {
   ChatActiveScope active;
   ++ChatCount();

@@ -14,6 +14,9 @@ bool ChatActive();
 // How many chats this run has held: a prompt that served the sysop's keys itself tells from it
 // whether one of them opened a chat.
 int ChatsHeld();
+// The sysop asked for a chat that opens later (F10 while a tune plays): a page in progress was
+// answered at this moment, whenever its chat starts.
+void ChatAsked();
 
 // Line layout: types one character with word wrap at column 80.
 void ChatTypeWrapped(uint8_t k);

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <deque>
 
+#include "platform/services/services.hpp"
+
 namespace doorkit {
 
 namespace {
@@ -51,6 +53,18 @@ void ServeDeferredHotKeys() {
     uint8_t scanCode = state.deferred.front();
     state.deferred.pop_front();
     DispatchHotKey(scanCode);
+  }
+}
+
+void ShowHeldHotKeys() {
+  auto* keyboard = platform::Current().keyboard;
+  if (keyboard == nullptr) return;  // a tune played outside a call
+  // By index, and the action copied: what it shows may install another table.
+  for (std::size_t i = 0; i < State().table.size(); ++i) {
+    const HotKey& key = State().table[i];
+    if (!key.whenHeld || !keyboard->ExtendedKeyWaiting(key.scanCode)) continue;
+    auto shown = key.whenHeld;
+    shown();
   }
 }
 

@@ -20,6 +20,10 @@ struct HotKey {
   // (it touches neither the caller's screen nor the flow of the call: the status line, the
   // time, the end of the run). Any other key waits for the next key wait.
   bool whileWriting = false;
+  // What shows at once that the key was taken while the keys wait for later (a tune plays, which
+  // nothing shortens); the key itself acts when it is read. Shown each time it is looked for, so
+  // it changes nothing the second time.
+  std::function<void()> whenHeld = nullptr;
 };
 
 // Replaces the table. Keys it does not name do nothing.
@@ -29,6 +33,9 @@ void InstallHotKeys(std::vector<HotKey> keys);
 void DispatchHotKey(uint8_t scanCode);
 // Acts on the keys kept while a write waited; a key wait calls it before it reads a key.
 void ServeDeferredHotKeys();
+// For a wait that leaves the sysop's keys in the keyboard's queue: each key of the table that
+// is waiting there shows what it has to show while held.
+void ShowHeldHotKeys();
 
 // While one lives, a write waits for the line: keys that start a chat or a shell are kept.
 class WriteWait {

@@ -165,7 +165,8 @@ void DoorLineDelay(uint16_t ms) {
     // The line's wait overshoots its deadline a little, and the notes would drift by that much
     // each; its last millisecond is a sleep to the absolute deadline.
     if (end - now > 1) {
-      loop->WaitForLine(end - 1);
+      loop->WaitForLineQueueingKeys(end - 1);
+      ShowHeldHotKeys();
     } else {
       loop->SleepUntil(end);
     }

@@ -63,7 +63,8 @@ class WaitWatchdog {
 void DoorAnimateUntilKey(int steps, uint16_t stepMs, const std::function<void(int)>& drawStep);
 
 // A delay that nothing the caller types shortens (a tune's note), but that ends the call at once
-// when the line goes (the carrier message) or SIGTERM asks. Keys are left for later.
+// when the line goes (the carrier message) or SIGTERM asks. Keys are left for later: the sysop's
+// are read into the keyboard's queue, where a hot key shows at once that it was taken.
 void DoorLineDelay(uint16_t ms);
 
 }  // namespace doorkit

@@ -37,6 +37,9 @@ std::string Padded(std::string field, std::size_t width) {
 // The time fields run from column 66 to the last column; the level's up to "[HOME]".
 constexpr std::size_t kTimeFieldWidth = 15;
 constexpr std::size_t kLevelFieldWidth = 31;
+// The notice stands between the level and the time left, where the legend names F10.
+constexpr int kNoticeColumn = 30;
+constexpr std::size_t kNoticeWidth = 36;
 
 // Writes text at a column and row of the status window. Nothing is written past column 80: a
 // long name would wrap into row 2, and a write into the last cell would scroll both rows.
@@ -114,6 +117,10 @@ void DrawStatusLine(bool clear) {
   } else {
     DrawCallerDetails(console);
   }
+  if (!StatusLine().notice.empty()) {
+    PutText(console, kNoticeColumn, 2,
+            Padded(StatusLine().notice.substr(0, kNoticeWidth), kNoticeWidth));
+  }
   console.SetWindow(1, 1, platform::kScreenColumns, kStatusTop - 1);
   console.GotoXY(x, y);
   console.SetTextAttr(attr);
@@ -139,6 +146,14 @@ void GiveFiveMinutes() {
 void ToggleStatusHelp() {
   StatusLine().statusHelpShown = !StatusLine().statusHelpShown;
   DrawStatusLine(true);
+}
+
+void SetStatusNotice(std::string_view text) {
+  std::string& notice = StatusLine().notice;
+  if (notice == text) return;
+  notice = text;
+  // Taken away, it leaves nothing behind in either view.
+  DrawStatusLine(notice.empty());
 }
 
 void HideCursor() {

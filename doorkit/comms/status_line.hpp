@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 namespace doorkit {
 
@@ -10,6 +12,7 @@ inline constexpr uint16_t kCursorShapeNotRead = 0xFFFF;
 struct StatusLineState {
   bool statusHelpShown = false;  // the hot-key legend instead of the caller's details
   uint16_t savedCursorShape = kCursorShapeNotRead;
+  std::string notice;  // CP437, on the second row in both views while not empty
 };
 
 // The one status line of the run.
@@ -24,6 +27,9 @@ uint8_t SysopKey();
 void TakeFiveMinutes();
 void GiveFiveMinutes();
 void ToggleStatusHelp();
+// A notice for the sysop in the middle of the second row (columns 30-65), over either view, until
+// it is set empty, when the status line is drawn again without it. Drawn at once.
+void SetStatusNotice(std::string_view text);
 void HideCursor();
 void ShowCursor();
 

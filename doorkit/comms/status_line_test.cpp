@@ -95,6 +95,31 @@ TEST_F(StatusLineTest, HomeSwitchesToTheLegendAndBackClearingEachTime) {
   EXPECT_EQ(Row(25), details25);
 }
 
+// The notice stands between the level and the time left in either view, through redraws, and
+// leaves nothing of itself when it goes.
+TEST_F(StatusLineTest, ANoticeStandsInEitherViewAndGoesWithoutATrace) {
+  StartRemote(115200);
+  Session().timeLimit = 60;
+  for (bool legend : {false, true}) {
+    SCOPED_TRACE(legend ? "legend" : "details");
+    StatusLine().statusHelpShown = legend;
+    DrawStatusLine(true);
+    const std::string row24 = Row(24), row25 = Row(25);
+    SetStatusNotice("Chat soon");
+    std::string expected = row25;
+    expected.replace(29, 36, "Chat soon" + std::string(27, ' '));
+    EXPECT_EQ(Row(25), expected);
+    DrawStatusLine(false);
+    EXPECT_EQ(Row(25), expected);
+    EXPECT_EQ(Row(24), row24);
+    SetStatusNotice("");
+    EXPECT_EQ(Row(24), row24);
+    EXPECT_EQ(Row(25), row25);
+    ExpectStatusAttribute();
+  }
+  EXPECT_EQ(Sent(), "");
+}
+
 TEST_F(StatusLineTest, F6AndF7MoveTheLimitByFiveWithoutBounds) {
   Session().timeLimit = 3;
   fake.PressExtended(platform::scan::kF7);

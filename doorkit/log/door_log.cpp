@@ -21,6 +21,7 @@ struct DoorLogState {
   bool sessionKnown = false;
   std::optional<int64_t> pageStartMs;  // a page in progress
   bool pageAnswered = false;
+  std::optional<int64_t> chatAskedMs;  // the page's answer, before its chat starts
   std::optional<int64_t> chatStartMs;
   bool writeFailureReported = false;
   int diagnosticSink = 0;  // every message the door reports is copied into the log
@@ -36,8 +37,8 @@ int64_t NowMs() {
   return clock ? clock->MonotonicMs() : 0;
 }
 
-std::string Seconds(int64_t fromMs) {
-  int64_t ms = NowMs() - fromMs;
+std::string Seconds(int64_t fromMs, int64_t toMs = NowMs()) {
+  int64_t ms = toMs - fromMs;
   return std::to_string(ms < 0 ? 0 : ms / 1000) + "s";
 }
 
@@ -98,6 +99,7 @@ void LogPage(const Text& reason, std::string_view notify) {
   DoorLogState& state = State();
   state.pageStartMs = NowMs();
   state.pageAnswered = false;
+  state.chatAskedMs.reset();
   Write("page", {{"reason", Cp437ForLog(reason)}, {"notify", std::string(notify)}});
 }
 
@@ -106,6 +108,12 @@ void LogPageEnded() {
   if (!state.pageStartMs) return;
   if (!state.pageAnswered) Write("page-not-answered", {{"waited", Seconds(*state.pageStartMs)}});
   state.pageStartMs.reset();
+  state.chatAskedMs.reset();
+}
+
+void LogChatAsked() {
+  DoorLogState& state = State();
+  if (state.pageStartMs && !state.pageAnswered && !state.chatAskedMs) state.chatAskedMs = NowMs();
 }
 
 void LogChatStart() {
@@ -113,7 +121,8 @@ void LogChatStart() {
   state.chatStartMs = NowMs();
   if (state.pageStartMs && !state.pageAnswered) {
     state.pageAnswered = true;
-    Write("page-answered", {{"after", Seconds(*state.pageStartMs)}});
+    Write("page-answered",
+          {{"after", Seconds(*state.pageStartMs, state.chatAskedMs.value_or(NowMs()))}});
   } else {
     Write("chat-start", {});
   }

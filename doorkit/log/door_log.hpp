@@ -29,6 +29,9 @@ void LogCallStart(std::string_view line, int32_t rate);
 void LogPage(const Text& reason, std::string_view notify);
 // The page's prompt has had its key: "page-not-answered" unless a chat started during the page.
 void LogPageEnded();
+// The sysop asked for a chat that starts later (F10 while a tune plays): a page in progress was
+// answered now, which its line says when the chat starts. Only the first ask counts.
+void LogChatAsked();
 // A chat starts: the answer to a page in progress, or a chat the sysop began on their own.
 void LogChatStart();
 void LogChatEnd();

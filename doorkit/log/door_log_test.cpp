@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "doorkit/comms/chat_mode.hpp"
 #include "doorkit/comms/status_line.hpp"
 #include "doorkit/host/console_offer.hpp"
 #include "doorkit/session/time_accounting.hpp"
@@ -68,6 +69,33 @@ TEST_F(DoorLogTest, AnAnsweredPageGivesItsEventsInOrderWithTheirTimes) {
                          who + "event=page-answered after=12s",
                          who + "event=chat-end length=80s",
                          who + "event=call-end cause=quit exit=0 minutes=1",
+                     }));
+}
+
+// F10 during the tune opens the chat when the tune has ended: the answer counts from the press.
+TEST_F(DoorLogTest, AChatAskedForDuringTheTuneAnswersThePageFromThePress) {
+  OpenDoorLog("door.log");
+  LogCallStart("stdio", 115200);
+  AnnouncePage("Printer on fire");
+  fake.Advance(1'000);
+  ChatAsked();
+  fake.Advance(30'000);
+  ChatAsked();  // looked at again on the next note: the first press counts
+  fake.Advance(26'000);
+  LogChatStart();
+  LogChatEnd();
+  PageEnded();
+  AnnouncePage("again");  // a page of its own, answered when its chat starts
+  fake.Advance(5'000);
+  LogChatStart();
+  const std::string who = "node=2 caller=\"Ada Lovelace\" ";
+  EXPECT_EQ(Lines(), (std::vector<std::string>{
+                         who + "event=call-start line=stdio rate=115200",
+                         who + "event=page reason=\"Printer on fire\" notify=off",
+                         who + "event=page-answered after=1s",
+                         who + "event=chat-end length=0s",
+                         who + "event=page reason=again notify=off",
+                         who + "event=page-answered after=5s",
                      }));
 }
 

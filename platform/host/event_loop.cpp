@@ -101,6 +101,10 @@ void LinuxEventLoop::WaitForLine(int64_t deadlineMs) {
   Turn(deadlineMs, Sources::kLine);
 }
 
+void LinuxEventLoop::WaitForLineQueueingKeys(int64_t deadlineMs) {
+  Turn(deadlineMs, Sources::kLineQueueingKeys);
+}
+
 void LinuxEventLoop::Turn(std::optional<int64_t> deadlineMs, Sources sources, int childFd) {
   if (auto timer = NextTimerMs()) deadlineMs = deadlineMs ? std::min(*deadlineMs, *timer) : *timer;
   Poll(deadlineMs, sources, childFd);
@@ -109,6 +113,8 @@ void LinuxEventLoop::Turn(std::optional<int64_t> deadlineMs, Sources sources, in
 
 void LinuxEventLoop::Poll(std::optional<int64_t> deadlineMs, Sources sources, int childFd) {
   const bool localInput = sources == Sources::kAll;
+  // The sysop's keys are read; only a wait for input is ended by those already queued.
+  const bool keys = localInput || sources == Sources::kLineQueueingKeys;
   ShowScreen();  // its look at the attached consoles is left to the poll that follows
   ForgetQuiet();
   childReady_ = false;
@@ -118,6 +124,8 @@ void LinuxEventLoop::Poll(std::optional<int64_t> deadlineMs, Sources sources, in
   if (keyboard_ != nullptr && localInput) {
     if (keyboard_->HasQueuedKey()) return;
     if (auto esc = keyboard_->PendingDeadline()) earliest(*esc);
+    keyFd = keyboard_->PollFd();
+  } else if (keyboard_ != nullptr && keys && keyboard_->QueueHasRoom()) {
     keyFd = keyboard_->PollFd();
   }
   LineWaiter* line = GetLineWaiter();
@@ -150,14 +158,14 @@ void LinuxEventLoop::Poll(std::optional<int64_t> deadlineMs, Sources sources, in
   }
   const std::size_t childAt = fds_.size();
   if (childFd >= 0) fds_.push_back({childFd, POLLIN, 0});
-  // Without local input the terminal and the attached consoles wait for later.
+  // Without the keys the terminal and the attached consoles wait for later.
   const std::size_t watchedAt = fds_.size();
-  if (localInput) {
+  if (keys) {
     for (int fd : watched_) fds_.push_back({fd, POLLIN, 0});
   }
   int r = poll(fds_.data(), fds_.size(), timeout);
   if (r < 0) return;  // a signal: the caller looks at what changed
-  if (localInput) {
+  if (keys) {
     if (keyFd >= 0) keyboard_->SetQuiet(fds_[keyAt].revents == 0);
     watchedQuiet_ = std::all_of(fds_.begin() + static_cast<std::ptrdiff_t>(watchedAt), fds_.end(),
                                 [](const pollfd& p) { return p.revents == 0; });

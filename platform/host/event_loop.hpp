@@ -60,10 +60,13 @@ class LinuxEventLoop final : public EventLoop {
   // The caller's line and the wake-ups (signals) alone: neither the terminal nor the watched
   // descriptors, whose input waits for later.
   void WaitForLine(int64_t deadlineMs) override;
+  // The line and the wake-ups, and the terminal while the keyboard's queue has room and the
+  // attached consoles, whose keys are queued and do not end the next turn.
+  void WaitForLineQueueingKeys(int64_t deadlineMs) override;
   bool RunChild(const std::string& path, const std::function<void()>& eachTurn) override;
 
  private:
-  enum class Sources { kAll, kLine };
+  enum class Sources { kAll, kLine, kLineQueueingKeys };
   void ShowScreen();
   // A turn begins: nothing is known of the descriptors until its poll.
   void ForgetQuiet();

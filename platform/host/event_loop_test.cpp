@@ -191,6 +191,47 @@ TEST_F(EventLoopKeysTest, KeysAndWatchedDescriptorsDoNotEndAWaitForTheLine) {
   close(fds[1]);
 }
 
+// A tune's wait: the sysop's keys are read into the keyboard's queue as they come, so a hot key
+// shows there at once, and keys queued there end no turn.
+TEST_F(EventLoopKeysTest, AWaitThatQueuesKeysTakesThemInAsTheyComeAndBlocksWithThemQueued) {
+  pty_.Type("a");
+  ASSERT_TRUE(WaitUntilReadable(terminal_->Fd()));
+  loop_.WaitForLineQueueingKeys(clock_.MonotonicMs() + 5000);  // ended by the key
+  EXPECT_FALSE(keyboard_->ExtendedKeyWaiting(scan::kF10));     // 'a' read in
+  std::thread typist([this] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    pty_.Type("\x1b[21~");  // F10, as an xterm sends it
+  });
+  const int64_t start = clock_.MonotonicMs();
+  loop_.WaitForLineQueueingKeys(start + 5000);
+  typist.join();
+  EXPECT_LT(clock_.MonotonicMs() - start, 4000) << "the key's arrival ended the turn";
+  EXPECT_TRUE(keyboard_->ExtendedKeyWaiting(scan::kF10));
+  EXPECT_FALSE(keyboard_->ExtendedKeyWaiting(scan::kF9));
+  const int64_t deadline = clock_.MonotonicMs() + 30;
+  loop_.WaitForLineQueueingKeys(deadline);
+  EXPECT_GE(clock_.MonotonicMs(), deadline) << "blocked with the keys queued";
+  EXPECT_EQ(keyboard_->ReadKey(), 'a');
+  EXPECT_EQ(keyboard_->ReadKey(), 0);
+  EXPECT_EQ(keyboard_->ReadKey(), scan::kF10);
+}
+
+// A sysop who leans on a key for the whole tune: the queue takes its share, the rest stays in
+// the kernel, and the wait blocks to its deadline.
+TEST_F(EventLoopKeysTest, AFullKeyQueueLeavesTheRestInTheTerminal) {
+  pty_.Type(std::string(2000, 'x'));
+  ASSERT_TRUE(WaitUntilReadable(terminal_->Fd()));
+  for (int turn = 0; turn < 20 && keyboard_->QueueHasRoom(); ++turn) {
+    loop_.WaitForLineQueueingKeys(clock_.MonotonicMs() + 1000);
+    keyboard_->ExtendedKeyWaiting(scan::kF10);
+  }
+  ASSERT_FALSE(keyboard_->QueueHasRoom());
+  ASSERT_TRUE(Readable(terminal_->Fd())) << "the rest is still in the terminal";
+  const int64_t deadline = clock_.MonotonicMs() + 30;
+  loop_.WaitForLineQueueingKeys(deadline);
+  EXPECT_GE(clock_.MonotonicMs(), deadline);
+}
+
 // A line whose turn's budget was used up, with bytes still waiting for the door.
 class ReadyLine final : public LineWaiter {
  public:

@@ -27,6 +27,7 @@ class KeyDecoder {
 
   bool HasKey() const { return !keys_.empty(); }
   std::size_t QueuedKeys() const { return keys_.size(); }
+  const std::deque<uint8_t>& QueuedKeyBytes() const { return keys_; }
   // The next key byte; 0 when none is queued.
   uint8_t TakeKey();
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 
 namespace platform {
 
@@ -37,6 +38,23 @@ class Keyboard {
   virtual bool KeyPressed() = 0;
   // The next key byte; waits for one when none is there.
   virtual uint8_t ReadKey() = 0;
+  // True when the keys waiting hold this extended key, for a wait that leaves them for later but
+  // shows at once what one of them will do. What has reached the keyboard is read in first;
+  // nothing is taken. A keyboard that keeps no keys of its own holds none.
+  virtual bool ExtendedKeyWaiting(uint8_t scanCode) {
+    (void)scanCode;
+    return false;
+  }
 };
+
+// Whether a queue of key bytes, a key at its front, holds the extended key (0, then the scan).
+inline bool HoldsExtendedKey(const std::deque<uint8_t>& keys, uint8_t scanCode) {
+  for (std::size_t i = 0; i + 1 < keys.size(); ++i) {
+    if (keys[i] != 0) continue;
+    if (keys[i + 1] == scanCode) return true;
+    ++i;  // the scan code of another key
+  }
+  return false;
+}
 
 }  // namespace platform

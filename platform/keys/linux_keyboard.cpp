@@ -13,6 +13,8 @@ namespace {
 
 // Keys are read only when none are queued, so a flood stays in the kernel, not in the door.
 constexpr std::size_t kReadChunk = 256;
+// Keys queued for later (while a tune plays) up to this many, as many as an attached console's.
+constexpr std::size_t kMaxQueuedKeys = 256;
 
 }  // namespace
 
@@ -39,6 +41,15 @@ bool LinuxKeyboard::KeyPressed() {
     if (!decoder_.HasKey() && !quiet_) ReadAvailable();
   }
   return decoder_.HasKey();
+}
+
+bool LinuxKeyboard::QueueHasRoom() const {
+  return decoder_.QueuedKeys() < kMaxQueuedKeys;
+}
+
+bool LinuxKeyboard::ExtendedKeyWaiting(uint8_t scanCode) {
+  if (!quiet_ && QueueHasRoom()) ReadAvailable();
+  return HoldsExtendedKey(decoder_.QueuedKeyBytes(), scanCode);
 }
 
 uint8_t LinuxKeyboard::ReadKey() {

@@ -19,11 +19,16 @@ class LinuxKeyboard final : public Keyboard {
   // Blocks in poll(2) while nothing is there. With the terminal gone and nothing left, 0 (an
   // extended key that nothing acts on) rather than waiting forever.
   uint8_t ReadKey() override;
+  // Reads what the terminal has while the queue has room, keys already queued or not.
+  bool ExtendedKeyWaiting(uint8_t scanCode) override;
 
   // For the one wait of the door: the descriptor to watch (-1 once the terminal has gone), keys
   // already decoded, and when a pending ESC turns into a key.
   int PollFd() const { return gone_ ? -1 : fd_; }
   bool HasQueuedKey() const { return decoder_.HasKey(); }
+  // A wait that leaves the keys queued watches the terminal only while they leave room: the rest
+  // of a flood stays in the kernel.
+  bool QueueHasRoom() const;
   std::optional<int64_t> PendingDeadline() const { return decoder_.PendingDeadline(); }
   bool Gone() const { return gone_; }
   // Set by the one wait: its poll found nothing on the terminal, so no read is needed until the

@@ -50,6 +50,12 @@ class EventLoop {
   // A turn that serves the caller's line and the signals alone: local keys do not end it, so a
   // wait that leaves them for later never spins on them. May return early.
   virtual void WaitForLine(int64_t deadlineMs) = 0;
+  // The same turn, but the sysop's keys (the terminal, the attached consoles) are read into the
+  // keyboard's queue meanwhile, where they wait for later, as a PC's keyboard buffer kept them: a
+  // key that arrives may end the turn, keys queued do not, so a wait that acts on none of them
+  // can still show at once what one will do (Keyboard::ExtendedKeyWaiting). A loop that cannot
+  // read them early leaves them where they are.
+  virtual void WaitForLineQueueingKeys(int64_t deadlineMs) { WaitForLine(deadlineMs); }
   // Runs a program as the sysop's foreground job and waits for it in the loop: the line and the
   // signals are watched meanwhile, and eachTurn runs after every turn (a hang-up shows there). A
   // SIGTERM or SIGHUP ends the program: SIGHUP to its process group, SIGKILL after a short

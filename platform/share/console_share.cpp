@@ -419,6 +419,12 @@ bool SharedKeyboard::KeyPressed() {
   return share_.HasKey();
 }
 
+bool SharedKeyboard::ExtendedKeyWaiting(uint8_t scanCode) {
+  if (inner_.ExtendedKeyWaiting(scanCode)) return true;
+  share_.Service();
+  return share_.HoldsExtendedKey(scanCode);
+}
+
 uint8_t SharedKeyboard::ReadKey() {
   Source from = extendedFrom_;
   if (from == Source::kNone) {

@@ -63,6 +63,9 @@ class ConsoleShare {
 
   bool HasKey() const { return !keys_.empty(); }
   uint8_t TakeKey();
+  bool HoldsExtendedKey(uint8_t scanCode) const {
+    return platform::HoldsExtendedKey(keys_, scanCode);
+  }
 
  private:
   struct Client;
@@ -115,6 +118,7 @@ class SharedKeyboard final : public Keyboard {
   bool KeyPressed() override;
   // The second byte of an extended key comes from where its first came from.
   uint8_t ReadKey() override;
+  bool ExtendedKeyWaiting(uint8_t scanCode) override;
 
  private:
   enum class Source { kNone, kInner, kShare };

@@ -184,6 +184,10 @@ TEST_F(ShareTest, AttachedConsoleSeesTheScreenAndItsKeysJoinTheLocalOnes) {
   // is no key, and Alt+D from a console is not taken.
   local.PressExtended(scan::kF7);
   Send(fd, std::string("KxX\x44K\0X\x20Ky", 10));
+  // Looked for while the keys wait for later (a tune), from either place, and none taken.
+  EXPECT_TRUE(keyboard.ExtendedKeyWaiting(scan::kF10));
+  EXPECT_TRUE(keyboard.ExtendedKeyWaiting(scan::kF7));
+  EXPECT_FALSE(keyboard.ExtendedKeyWaiting(scan::kF9));
   ASSERT_TRUE(keyboard.KeyPressed());
   std::string keys;
   while (keyboard.KeyPressed()) keys += static_cast<char>(keyboard.ReadKey());

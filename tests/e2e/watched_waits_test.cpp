@@ -1,6 +1,6 @@
-// No wait holds a node for nobody: a hang-up during a long tune, a caller silent at the pause, a
-// client's two-byte Enter at the paging prompt, and the chat's ANSI probe with a sysop's key
-// waiting.
+// No wait holds a node for nobody: a hang-up during a long tune, F10 during it shown at once, a
+// caller silent at the pause, a client's two-byte Enter at the paging prompt, and the chat's ANSI
+// probe with a sysop's key waiting.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
@@ -8,10 +8,12 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 
 #include "platform/charset/cp437.hpp"
+#include "tests/e2e/attach_console.hpp"
 #include "tests/e2e/scenario.hpp"
 
 namespace e2e {
@@ -112,13 +114,38 @@ TEST_F(WatchedWaits, SigtermDuringALongTuneEndsTheRunAtOnce) {
   EXPECT_TRUE(rig.sysopTerminalRestored());
 }
 
+// The tune plays on to its end, but the sysop sees at once, on the status line of the door's
+// terminal and of an attached console, that F10 was taken; the log counts the answer from the
+// press.
 TEST_F(WatchedWaits, F10DuringALongTuneOpensTheChatWhenItEnds) {
-  StartCall("Ada Lovelace", 10, true, kLongTuneSettings);
+  constexpr std::string_view kNotice = "[F10] Chat opens when the tune ends";
+  const std::string log = rig.Dir() + "/door.log";
+  StartCall("Ada Lovelace", 10, true, kLongTuneSettings, {"--log=" + log});
+  // The console is offered once the first screen has gone out.
+  ASSERT_TRUE(rig.WaitForPausePrompt(kLongWait)) << rig.Describe();
+  AttachConsole console({"--attach", "1"}, rig.Dir());
+  ASSERT_TRUE(console.WaitUntil(
+      rig, [&] { return console.screen.Row(24).find("Ada Lovelace") != std::string::npos; }))
+      << console.screen.Dump() << rig.Describe();
   PageWith("Hello?\r", "Quit to");
-  ASSERT_TRUE(rig.WaitUntil([&] { return Count(rig.callerBytes, "█"_cp) >= 2; }, kLongWait))
-      << rig.Describe();
+  rig.WaitUntil([] { return false; }, 1.0);
+  const auto pressed = std::chrono::steady_clock::now();
   rig.SysopPressesF(10);
+  ASSERT_TRUE(console.WaitUntil(rig,
+                                [&] {
+                                  return rig.sysop.Row(25).find(kNotice) != std::string::npos &&
+                                         console.screen.Row(25).find(kNotice) != std::string::npos;
+                                }))
+      << console.screen.Dump() << rig.Describe();
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - pressed).count(), 1.0)
+      << "the notice came late";
+  const size_t paged = rig.callerBytes.find("Paging ");
+  EXPECT_LT(Count(std::string_view(rig.callerBytes).substr(paged), "█"_cp), 29 / 2)
+      << "with most of the tune still to play";
   ASSERT_TRUE(rig.WaitForCaller("[ Chat Mode ]", kLongTuneSeconds)) << rig.Describe();
+  // The sysop's side is drawn a moment after the caller's.
+  EXPECT_TRUE(rig.WaitUntil([&] { return rig.sysop.Row(25).find(kNotice) == std::string::npos; }))
+      << rig.Describe();
   const size_t from = rig.callerBytes.find("Paging ");
   const std::string tune =
       rig.callerBytes.substr(from, rig.callerBytes.find("\x1b[2J", from) - from);
@@ -134,6 +161,12 @@ TEST_F(WatchedWaits, F10DuringALongTuneOpensTheChatWhenItEnds) {
   ASSERT_TRUE(rig.WaitForCaller("Quit to")) << rig.Describe();
   rig.CallerTypes("q");
   EXPECT_EQ(rig.WaitForExit(kLongWait), 0) << rig.Describe();
+  std::ifstream in(log);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::smatch answered;
+  ASSERT_TRUE(std::regex_search(text, answered, std::regex(R"(event=page-answered after=(\d+)s)")))
+      << text;
+  EXPECT_LT(std::stoi(answered[1]), 2) << text;
 }
 
 TEST_F(WatchedWaits, ACallerSilentAtThePauseIsEndedWhenTheTimeIsUp) {
