@@ -14,6 +14,14 @@ namespace {
 // writing would wait out; the call ends in well under a second here.
 constexpr double kPromptly = 10;
 
+// A DOOR32.SYS call on an inherited socket, where the door keeps the XON/XOFF rule itself.
+void StartSocketCall(DoorRig& rig) {
+  rig.WriteConfig("DOOR32");
+  rig.WriteDoor32Sys(2, kDoorSocketFd, "Grace Hopper", 10, 0);
+  rig.Start(
+      {.sysopTerminal = true, .line = CallerLine::kSocket, .args = {"door.cfg", "--speaker=none"}});
+}
+
 size_t Count(const std::string& text, std::string_view what) {
   size_t n = 0;
   for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
@@ -90,10 +98,7 @@ TEST_F(StalledCaller, XoffHoldsTheLineAndF9StillEndsTheCall) {
 // On a socket the door itself keeps the rule: XOFF holds, any other byte lets the output go.
 TEST(StalledSocketCaller, XoffHoldsUntilAnotherByteAndF9EndsAHeldCall) {
   DoorRig rig;
-  rig.WriteConfig("DOOR32");
-  rig.WriteDoor32Sys(2, kDoorSocketFd, "Grace Hopper", 10, 0);
-  rig.Start(
-      {.sysopTerminal = true, .line = CallerLine::kSocket, .args = {"door.cfg", "--speaker=none"}});
+  StartSocketCall(rig);
   ASSERT_TRUE(rig.WaitForCaller("PAUSE")) << rig.Describe();
   rig.CallerTypes("\r");
   ASSERT_TRUE(rig.WaitForCaller("Which :")) << rig.Describe();
@@ -117,10 +122,7 @@ TEST(StalledSocketCaller, XoffHoldsUntilAnotherByteAndF9EndsAHeldCall) {
 // An XOFF at the title's animated prompt holds the frames at once, not at the end of a cycle.
 TEST(StalledSocketCaller, XoffAtTheAnimatedPauseStopsTheFramesAtOnce) {
   DoorRig rig;
-  rig.WriteConfig("DOOR32");
-  rig.WriteDoor32Sys(2, kDoorSocketFd, "Grace Hopper", 10, 0);
-  rig.Start(
-      {.sysopTerminal = true, .line = CallerLine::kSocket, .args = {"door.cfg", "--speaker=none"}});
+  StartSocketCall(rig);
   ASSERT_TRUE(rig.WaitForCaller("PAUSE")) << rig.Describe();
   rig.CallerTypes("\x13");
   // What the line held when the XOFF went out may still arrive; after that, nothing.
