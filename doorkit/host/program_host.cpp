@@ -19,24 +19,6 @@
 
 namespace doorkit {
 
-namespace {
-
-std::string_view SpeakerName(SpeakerChoice choice) {
-  switch (choice) {
-    case SpeakerChoice::Pcspkr:
-      return "pcspkr";
-    case SpeakerChoice::Alsa:
-      return "alsa";
-    case SpeakerChoice::None:
-      return "none";
-    case SpeakerChoice::Auto:
-      break;
-  }
-  return "auto";
-}
-
-}  // namespace
-
 ProgramHost::ProgramHost(const CommandLine& commandLine) : runtimeDir_(commandLine.runtimeDir) {
   platform::InstallSignalHandlers();
   // With --stdio the caller's line is standard input and output from the start.
@@ -44,11 +26,9 @@ ProgramHost::ProgramHost(const CommandLine& commandLine) : runtimeDir_(commandLi
     platform::MarkStandardIoAsCallerLine();
   }
   // The back end is opened when the first tune plays, so a start-up never waits for it.
-  std::string_view choice = SpeakerName(commandLine.speaker);
-  speaker_ =
-      platform::CreateSpeaker(choice, [this, name = std::string(choice)](const std::string& why) {
-        SpeakerUnavailable(name, why);
-      });
+  const std::string name(platform::SpeakerChoiceName(commandLine.speaker));
+  speaker_ = platform::CreateSpeaker(
+      commandLine.speaker, [this, name](const std::string& why) { SpeakerUnavailable(name, why); });
   platform::LinuxPlatformOptions options;
   // A caller on standard input and output leaves no terminal for the sysop.
   options.headless = commandLine.localConsoleNone || commandLine.stdio;

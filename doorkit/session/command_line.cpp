@@ -1,6 +1,7 @@
 // Parsing the command line into the run's options and its positional parameters.
 #include "doorkit/session/command_line.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <string_view>
 
@@ -33,6 +34,227 @@ bool LooksLikeOption(std::string_view arg) {
   return !(arg[1] >= '0' && arg[1] <= '9');
 }
 
+std::string Named(const OptionGiven& given) {
+  return std::string(given.name);
+}
+
+// What each option sets. A setter gives the error when the value will not do, or nothing.
+
+std::string SetTune(CommandLine& cl, const OptionGiven& given) {
+  auto number = WholeNumber(given.value, 1, kTuneCount);
+  if (!number)
+    return Named(given) + ": the tune is a number from 1 to 26, not '" + Shown(given.value) + "'";
+  cl.tuneNumber = *number;
+  return {};
+}
+
+std::string SetTuneWav(CommandLine& cl, const OptionGiven& given) {
+  if (std::string error = SetTune(cl, given); !error.empty()) return error;
+  if (!given.word) return "--tune-wav needs a tune number and a file name";
+  cl.wavFile = *given.word;
+  return {};
+}
+
+std::string SetAttachNode(CommandLine& cl, const OptionGiven& given) {
+  if (!given.hasValue) return {};
+  cl.attachNode = WholeNumber(given.value, 0, 65535);
+  if (!cl.attachNode) return "--attach: the node is a number, not '" + Shown(given.value) + "'";
+  return {};
+}
+
+// The web console's options each take a value, after '=' or as the next word.
+template <std::string CommandLine::*field>
+std::string SetWebText(CommandLine& cl, const OptionGiven& given) {
+  if (given.value.empty()) return Named(given) + " needs a value";
+  cl.*field = given.value;
+  return {};
+}
+
+std::string SetComDevice(CommandLine& cl, const OptionGiven& given) {
+  if (given.value.empty())
+    return Named(given) + " needs a device, as in " + Named(given) + "=/dev/ttyUSB0";
+  cl.comDevice[given.name[5] - '1'] = given.value;
+  return {};
+}
+
+std::string SetStdio(CommandLine& cl, const OptionGiven&) {
+  cl.stdio = true;
+  return {};
+}
+
+std::string SetSocket(CommandLine& cl, const OptionGiven& given) {
+  auto fd = WholeNumber(given.value, 0, 1 << 30);
+  if (!fd) return "--socket needs a descriptor number, as in --socket=3";
+  cl.socketFd = *fd;
+  return {};
+}
+
+std::string SetConnect(CommandLine& cl, const OptionGiven& given) {
+  if (given.value.empty()) return "--connect needs a port, as in --connect=2323";
+  cl.connect = given.value;
+  return {};
+}
+
+std::string SetTelnet(CommandLine& cl, const OptionGiven&) {
+  cl.telnet = true;
+  return {};
+}
+
+std::string SetUtf8(CommandLine& cl, const OptionGiven&) {
+  cl.utf8 = true;
+  return {};
+}
+
+std::string SetLocalConsole(CommandLine& cl, const OptionGiven& given) {
+  if (given.value != "none") return "--local-console takes only 'none'";
+  cl.localConsoleNone = true;
+  return {};
+}
+
+std::string SetSpeaker(CommandLine& cl, const OptionGiven& given) {
+  std::optional<platform::SpeakerChoice> choice = platform::SpeakerChoiceNamed(given.value);
+  if (!choice) return "--speaker takes auto, pcspkr, alsa or none";
+  cl.speaker = *choice;
+  return {};
+}
+
+std::string SetNotify(CommandLine& cl, const OptionGiven& given) {
+  if (given.value.empty()) return "--notify needs a program, as in --notify=/usr/local/bin/page-me";
+  cl.notifyProgram = given.value;
+  return {};
+}
+
+std::string SetRuntimeDir(CommandLine& cl, const OptionGiven& given) {
+  if (given.value.empty())
+    return "--runtime-dir needs a directory, as in --runtime-dir=/run/parleybox";
+  cl.runtimeDir = given.value;
+  return {};
+}
+
+std::string SetLog(CommandLine& cl, const OptionGiven& given) {
+  if (given.value.empty()) return "--log needs a file, as in --log=/var/log/bbs/parleybox.log";
+  cl.logFile = given.value;
+  return {};
+}
+
+std::string SetSince(CommandLine& cl, const OptionGiven& given) {
+  cl.sinceSeconds = ParseDuration(given.value);
+  if (!cl.sinceSeconds)
+    return "--since needs a duration such as 90m, 12h, 2d or 1w2d, not '" + Shown(given.value) +
+           "'";
+  return {};
+}
+
+using enum OptionValue;
+using enum HelpSection;
+
+// The one list of the options: the parser takes them from here, and --help shows them as their
+// entries read (each line indented by two).
+constexpr CommandOption kOptions[] = {
+    {"--tunes", kNone, ProgramMode::Tunes, nullptr, kUsage,
+     "parleybox --tunes | --tune N | --tune-wav N FILE\n"
+     "                                          list, play or write the paging tunes"},
+    {"--tune", kAttachedOrNext, ProgramMode::Tune, SetTune, kUsage, ""},
+    {"--tune-wav", kAttachedOrNextAndWord, ProgramMode::TuneWav, SetTuneWav, kUsage, ""},
+    {"--attach", kAttachedOrNextNumber, ProgramMode::Attach, SetAttachNode, kUsage,
+     "parleybox --attach [NODE]                 watch and drive a running door"},
+    {"--pages", kNone, ProgramMode::Pages, nullptr, kUsage,
+     "parleybox --pages --log=FILE [--since=DURATION]\n"
+     "                                          who paged, newest first, answered or not"},
+    {"--web", kAttachedOrNext, ProgramMode::Web, SetWebText<&CommandLine::webListen>, kUsage,
+     "parleybox --web=[ADDR:]PORT [options]     the sysop's console in a web browser"},
+    {"--web-login", kNone, ProgramMode::WebLogin, nullptr, kUsage,
+     "parleybox --web-login                     a one-time login address for it"},
+    {"--help", kNone, ProgramMode::Help, nullptr, kUsage, "parleybox --help | --version"},
+    {"--version", kNone, ProgramMode::Version, nullptr, kUsage, ""},
+
+    {"--com1", kAttached, ProgramMode::Run, SetComDevice, kRun,
+     "--com1=DEVICE ... --com4=DEVICE   the device for COM1-COM4 (default /dev/ttyS0-3)"},
+    {"--com2", kAttached, ProgramMode::Run, SetComDevice, kRun, ""},
+    {"--com3", kAttached, ProgramMode::Run, SetComDevice, kRun, ""},
+    {"--com4", kAttached, ProgramMode::Run, SetComDevice, kRun, ""},
+    {"--stdio", kNone, ProgramMode::Run, SetStdio, kRun,
+     "--stdio                  the caller is on standard input and output"},
+    {"--socket", kAttached, ProgramMode::Run, SetSocket, kRun,
+     "--socket=FD              the caller is on the inherited socket FD"},
+    {"--connect", kAttached, ProgramMode::Run, SetConnect, kRun,
+     "--connect=[HOST:]PORT|PATH  connect to the caller's line at PORT, or at the Unix\n"
+     "                         socket PATH (anything with a '/')"},
+    {"--telnet", kNone, ProgramMode::Run, SetTelnet, kRun,
+     "--telnet                 speak telnet on a socket line"},
+    {"--utf8", kNone, ProgramMode::Run, SetUtf8, kRun,
+     "--utf8                   the caller's terminal speaks UTF-8, not CP437"},
+    {"--local-console", kAttached, ProgramMode::Run, SetLocalConsole, kRun,
+     "--local-console=none     run without the sysop's screen"},
+    {"--speaker", kAttached, ProgramMode::Run, SetSpeaker, kRun,
+     "--speaker=auto|pcspkr|alsa|none   where the paging tunes play"},
+    {"--notify", kAttached, ProgramMode::Run, SetNotify, kRun,
+     "--notify=PROGRAM         run PROGRAM when a caller pages the sysop"},
+    {"--runtime-dir", kAttached, ProgramMode::Run, SetRuntimeDir, kRun,
+     "--runtime-dir=DIR        where the console is offered to --attach (also an\n"
+     "                         option of --attach and --web)"},
+    {"--log", kAttached, ProgramMode::Run, SetLog, kRun,
+     "--log=FILE               append the call's events to the door log FILE"},
+    {"--web-url", kAttachedOrNext, ProgramMode::Run, SetWebText<&CommandLine::webUrl>, kRun,
+     "--web-url=BASE           the web console's address, for PROGRAM's PARLEYBOX_URL"},
+
+    {"--since", kAttached, ProgramMode::Run, SetSince, kPages,
+     "--since=DURATION         only pages in the last DURATION (90m, 12h, 2d, 1w)"},
+
+    {"--web-token-file", kAttachedOrNext, ProgramMode::Run, SetWebText<&CommandLine::webTokenFile>,
+     kWeb, "--web-token-file=FILE    the login token (~/.config/parleybox/web-token)"},
+    {"--web-cert", kAttachedOrNext, ProgramMode::Run, SetWebText<&CommandLine::webCert>, kWeb,
+     "--web-cert=FILE --web-key=FILE   HTTPS; needed on any address but loopback"},
+    {"--web-key", kAttachedOrNext, ProgramMode::Run, SetWebText<&CommandLine::webKey>, kWeb, ""},
+    {"--web-viewer-token-file", kAttachedOrNext, ProgramMode::Run,
+     SetWebText<&CommandLine::webViewerTokenFile>, kWeb,
+     "--web-viewer-token-file=FILE   a second token, for logins that only watch"},
+    {"--web-max-connections", kAttachedOrNext, ProgramMode::Run,
+     SetWebText<&CommandLine::webMaxConnections>, kWeb,
+     "--web-max-connections=N  connections at once (64)"},
+    {"--web-trusted-proxy", kAttachedOrNext, ProgramMode::Run,
+     SetWebText<&CommandLine::webTrustedProxy>, kWeb,
+     "--web-trusted-proxy=ADDR   the reverse proxy whose X-Forwarded-For and\n"
+     "                         X-Forwarded-Proto are believed"},
+};
+
+// The headings of --help, each before its section's entries.
+struct HelpHeading {
+  HelpSection section;
+  std::string_view text;
+};
+constexpr HelpHeading kHelpHeadings[] = {
+    {kUsage,
+     "Usage:\n"
+     "  parleybox CONFIG [/L | IRQ] [options]     run the door for one caller\n"},
+    {kRun,
+     "\n"
+     "CONFIG is the door's configuration file. /L asks for a name and runs a local call;\n"
+     "a number instead names a nonstandard IRQ (0-15).\n"
+     "\n"
+     "Options of a run:\n"},
+    {kPages, "\nOptions of --pages:\n"},
+    {kWeb, "\nOptions of the web console (ADDR defaults to 127.0.0.1):\n"},
+};
+
+const CommandOption* FindOption(std::string_view name) {
+  for (const CommandOption& option : kOptions) {
+    if (option.name == name) return &option;
+  }
+  return nullptr;
+}
+
+// "only one of --tunes, --tune, ... at a time": every option that chooses a mode.
+std::string OneModeAtATime() {
+  std::string names;
+  for (const CommandOption& option : kOptions) {
+    if (option.mode == ProgramMode::Run) continue;
+    if (!names.empty()) names += ", ";
+    names += option.name;
+  }
+  return "only one of " + names + " at a time";
+}
+
 class Parser {
  public:
   explicit Parser(const std::vector<std::string>& args) : args_(args) {}
@@ -59,159 +281,70 @@ class Parser {
     if (cl_.error.empty()) cl_.error = message;
   }
 
-  void SetMode(ProgramMode mode, const std::string& name) {
-    if (cl_.mode != ProgramMode::Run && cl_.mode != mode) {
-      Fail(
-          "only one of --tunes, --tune, --tune-wav, --attach, --pages, --web, --web-login, --help, "
-          "--version at a time");
-    }
+  void SetMode(ProgramMode mode, std::string_view name) {
+    if (cl_.mode != ProgramMode::Run && cl_.mode != mode) Fail(OneModeAtATime());
     cl_.mode = mode;
     modeName_ = name;
   }
 
-  // The value of "--name=VALUE", or of the next argument for "--name VALUE".
-  std::optional<std::string> Value(const std::string& name, const std::string& arg) {
-    if (arg.size() > name.size() && arg[name.size()] == '=') return arg.substr(name.size() + 1);
-    if (i_ + 1 < args_.size()) return args_[++i_];
-    Fail(name + " needs a value");
-    return std::nullopt;
-  }
-
-  void Tune(const std::string& name, const std::string& arg) {
-    auto value = Value(name, arg);
-    if (!value) return;
-    auto number = WholeNumber(*value, 1, kTuneCount);
-    if (!number)
-      return Fail(name + ": the tune is a number from 1 to 26, not '" + Shown(*value) + "'");
-    cl_.tuneNumber = *number;
-  }
-
   void Option(const std::string& arg) {
-    std::string name = arg.substr(0, arg.find('='));
-    bool hasValue = name.size() < arg.size();
-    std::string value = hasValue ? arg.substr(name.size() + 1) : "";
-    auto noValue = [&] {
-      if (hasValue) Fail(name + " takes no value");
-    };
-    if (name.size() == 6 && name.starts_with("--com") && name[5] >= '1' && name[5] <= '4') {
-      if (value.empty()) return Fail(name + " needs a device, as in " + name + "=/dev/ttyUSB0");
-      cl_.comDevice[name[5] - '1'] = value;
-    } else if (name == "--stdio") {
-      noValue();
-      cl_.stdio = true;
-    } else if (name == "--socket") {
-      auto fd = WholeNumber(value, 0, 1 << 30);
-      if (!fd) return Fail("--socket needs a descriptor number, as in --socket=3");
-      cl_.socketFd = *fd;
-    } else if (name == "--connect") {
-      if (value.empty()) return Fail("--connect needs a port, as in --connect=2323");
-      cl_.connect = value;
-    } else if (name == "--telnet") {
-      noValue();
-      cl_.telnet = true;
-    } else if (name == "--utf8") {
-      noValue();
-      cl_.utf8 = true;
-    } else if (name == "--local-console") {
-      if (value != "none") return Fail("--local-console takes only 'none'");
-      cl_.localConsoleNone = true;
-    } else if (name == "--speaker") {
-      if (value == "auto")
-        cl_.speaker = SpeakerChoice::Auto;
-      else if (value == "pcspkr")
-        cl_.speaker = SpeakerChoice::Pcspkr;
-      else if (value == "alsa")
-        cl_.speaker = SpeakerChoice::Alsa;
-      else if (value == "none")
-        cl_.speaker = SpeakerChoice::None;
-      else
-        return Fail("--speaker takes auto, pcspkr, alsa or none");
-    } else if (name == "--notify") {
-      if (value.empty())
-        return Fail("--notify needs a program, as in --notify=/usr/local/bin/page-me");
-      cl_.notifyProgram = value;
-    } else if (name == "--runtime-dir") {
-      if (value.empty())
-        return Fail("--runtime-dir needs a directory, as in --runtime-dir=/run/parleybox");
-      cl_.runtimeDir = value;
-    } else if (name == "--tunes") {
-      noValue();
-      SetMode(ProgramMode::Tunes, name);
-    } else if (name == "--tune") {
-      SetMode(ProgramMode::Tune, name);
-      Tune(name, arg);
-    } else if (name == "--tune-wav") {
-      SetMode(ProgramMode::TuneWav, name);
-      Tune(name, arg);
-      if (!cl_.error.empty()) return;
-      if (i_ + 1 >= args_.size()) return Fail("--tune-wav needs a tune number and a file name");
-      cl_.wavFile = args_[++i_];
-    } else if (name == "--attach") {
-      SetMode(ProgramMode::Attach, name);
-      std::optional<std::string> node = hasValue ? std::optional(value) : std::nullopt;
-      if (!node && i_ + 1 < args_.size() && WholeNumber(args_[i_ + 1], 0, 65535))
-        node = args_[++i_];
-      if (node) {
-        cl_.attachNode = WholeNumber(*node, 0, 65535);
-        if (!cl_.attachNode)
-          return Fail("--attach: the node is a number, not '" + Shown(*node) + "'");
-      }
-    } else if (name == "--web-login") {
-      noValue();
-      SetMode(ProgramMode::WebLogin, name);
-    } else if (name.starts_with("--web")) {
-      WebOption(name, arg);
-    } else if (name == "--help") {
-      noValue();
-      SetMode(ProgramMode::Help, name);
-    } else if (name == "--version") {
-      noValue();
-      SetMode(ProgramMode::Version, name);
-    } else if (!LogOption(name, value, hasValue)) {
-      Fail("unknown option '" + Shown(arg) + "'");
-    }
+    const std::string name = arg.substr(0, arg.find('='));
+    const CommandOption* option = FindOption(name);
+    if (option == nullptr) return Fail("unknown option '" + Shown(arg) + "'");
+    given_.push_back(option);
+    OptionGiven given;
+    given.name = option->name;
+    given.hasValue = name.size() < arg.size();
+    if (given.hasValue) given.value = arg.substr(name.size() + 1);
+    if (option->value == kNone && given.hasValue) Fail(name + " takes no value");
+    if (option->mode != ProgramMode::Run) SetMode(option->mode, option->name);
+    if (!TakeValue(*option, given)) return;
+    if (option->set == nullptr) return;
+    if (std::string error = option->set(cl_, given); !error.empty()) Fail(error);
   }
 
-  // The web console's options, kept together; each takes a value, after '=' or as the next word.
-  void WebOption(const std::string& name, const std::string& arg) {
-    std::string* field = name == "--web"                     ? &cl_.webListen
-                         : name == "--web-token-file"        ? &cl_.webTokenFile
-                         : name == "--web-viewer-token-file" ? &cl_.webViewerTokenFile
-                         : name == "--web-max-connections"   ? &cl_.webMaxConnections
-                         : name == "--web-trusted-proxy"     ? &cl_.webTrustedProxy
-                         : name == "--web-cert"              ? &cl_.webCert
-                         : name == "--web-key"               ? &cl_.webKey
-                         : name == "--web-url"               ? &cl_.webUrl
-                                                             : nullptr;
-    if (field == nullptr) return Fail("unknown option '" + Shown(arg) + "'");
-    if (name == "--web") SetMode(ProgramMode::Web, name);
-    std::optional<std::string> value = Value(name, arg);
-    if (!value) return;
-    if (value->empty()) return Fail(name + " needs a value");
-    *field = *value;
-  }
-
-  // The door log's options: --log for a run and for --pages, --since for --pages.
-  bool LogOption(const std::string& name, const std::string& value, bool hasValue) {
-    if (name == "--log") {
-      if (value.empty()) Fail("--log needs a file, as in --log=/var/log/bbs/parleybox.log");
-      cl_.logFile = value;
-    } else if (name == "--since") {
-      sinceGiven_ = true;
-      cl_.sinceSeconds = ParseDuration(value);
-      if (!cl_.sinceSeconds)
-        Fail("--since needs a duration such as 90m, 12h, 2d or 1w2d, not '" + Shown(value) + "'");
-    } else if (name == "--pages") {
-      if (hasValue) Fail("--pages takes no value");
-      SetMode(ProgramMode::Pages, name);
-    } else {
-      return false;
+  // The words after the option that are its value; false when one it needs is not there.
+  bool TakeValue(const CommandOption& option, OptionGiven& given) {
+    const bool nextWord = !given.hasValue && i_ + 1 < args_.size();
+    switch (option.value) {
+      case kNone:
+      case kAttached:
+        return true;
+      case kAttachedOrNextNumber:
+        if (nextWord && WholeNumber(args_[i_ + 1], 0, 65535)) {
+          given.value = args_[++i_];
+          given.hasValue = true;
+        }
+        return true;
+      case kAttachedOrNext:
+      case kAttachedOrNextAndWord:
+        if (nextWord) {
+          given.value = args_[++i_];
+          given.hasValue = true;
+        }
+        if (!given.hasValue) {
+          Fail(std::string(option.name) + " needs a value");
+          return false;
+        }
+        if (option.value == kAttachedOrNextAndWord && i_ + 1 < args_.size())
+          given.word = args_[++i_];
+        return true;
     }
     return true;
   }
 
+  // An option of the web console's, or of --pages, given without it.
+  const CommandOption* GivenOutsideItsMode(HelpSection section, ProgramMode mode) const {
+    if (cl_.mode == mode) return nullptr;
+    for (const CommandOption* option : given_) {
+      if (option->section == section) return option;
+    }
+    return nullptr;
+  }
+
   void CheckLogOptions() {
-    if (sinceGiven_ && cl_.mode != ProgramMode::Pages) Fail("--since goes with --pages");
+    if (const CommandOption* option = GivenOutsideItsMode(kPages, ProgramMode::Pages))
+      Fail(std::string(option->name) + " goes with --pages");
     if (cl_.mode == ProgramMode::Pages && cl_.logFile.empty())
       Fail("--pages reads the door's log: name it with --log=FILE");
     if (!cl_.logFile.empty() && cl_.mode != ProgramMode::Run && cl_.mode != ProgramMode::Pages &&
@@ -220,12 +353,8 @@ class Parser {
   }
 
   void CheckMode() {
-    if (cl_.mode != ProgramMode::Web &&
-        !(cl_.webTokenFile.empty() && cl_.webCert.empty() && cl_.webKey.empty() &&
-          cl_.webViewerTokenFile.empty() && cl_.webMaxConnections.empty() &&
-          cl_.webTrustedProxy.empty())) {
+    if (GivenOutsideItsMode(kWeb, ProgramMode::Web))
       return Fail("the web console's options go with --web");
-    }
     if (cl_.mode == ProgramMode::Run) return;  // start-up reports a missing configuration
     if (cl_.mode != ProgramMode::Help && cl_.mode != ProgramMode::Version &&
         !cl_.positional.empty()) {
@@ -237,10 +366,14 @@ class Parser {
   std::size_t i_ = 0;
   CommandLine cl_;
   std::string modeName_;
-  bool sinceGiven_ = false;
+  std::vector<const CommandOption*> given_;
 };
 
 }  // namespace
+
+std::span<const CommandOption> CommandOptions() {
+  return kOptions;
+}
 
 CommandLine ParseCommandLine(const std::vector<std::string>& args) {
   return Parser(args).Parse();
@@ -259,46 +392,21 @@ std::string ComDevicePath(const CommandLine& commandLine, int com) {
 }
 
 std::string UsageText() {
-  return "Usage:\n"
-         "  parleybox CONFIG [/L | IRQ] [options]     run the door for one caller\n"
-         "  parleybox --tunes | --tune N | --tune-wav N FILE\n"
-         "                                            list, play or write the paging tunes\n"
-         "  parleybox --attach [NODE]                 watch and drive a running door\n"
-         "  parleybox --pages --log=FILE [--since=DURATION]\n"
-         "                                            who paged, newest first, answered or not\n"
-         "  parleybox --web=[ADDR:]PORT [options]     the sysop's console in a web browser\n"
-         "  parleybox --web-login                     a one-time login address for it\n"
-         "  parleybox --help | --version\n"
-         "\n"
-         "CONFIG is the door's configuration file. /L asks for a name and runs a local call;\n"
-         "a number instead names a nonstandard IRQ (0-15).\n"
-         "\n"
-         "Options of a run:\n"
-         "  --com1=DEVICE ... --com4=DEVICE   the device for COM1-COM4 (default /dev/ttyS0-3)\n"
-         "  --stdio                  the caller is on standard input and output\n"
-         "  --socket=FD              the caller is on the inherited socket FD\n"
-         "  --connect=[HOST:]PORT|PATH  connect to the caller's line at PORT, or at the Unix\n"
-         "                           socket PATH (anything with a '/')\n"
-         "  --telnet                 speak telnet on a socket line\n"
-         "  --utf8                   the caller's terminal speaks UTF-8, not CP437\n"
-         "  --local-console=none     run without the sysop's screen\n"
-         "  --speaker=auto|pcspkr|alsa|none   where the paging tunes play\n"
-         "  --notify=PROGRAM         run PROGRAM when a caller pages the sysop\n"
-         "  --runtime-dir=DIR        where the console is offered to --attach (also an\n"
-         "                           option of --attach and --web)\n"
-         "  --log=FILE               append the call's events to the door log FILE\n"
-         "  --web-url=BASE           the web console's address, for PROGRAM's PARLEYBOX_URL\n"
-         "\n"
-         "Options of --pages:\n"
-         "  --since=DURATION         only pages in the last DURATION (90m, 12h, 2d, 1w)\n"
-         "\n"
-         "Options of the web console (ADDR defaults to 127.0.0.1):\n"
-         "  --web-token-file=FILE    the login token (~/.config/parleybox/web-token)\n"
-         "  --web-cert=FILE --web-key=FILE   HTTPS; needed on any address but loopback\n"
-         "  --web-viewer-token-file=FILE   a second token, for logins that only watch\n"
-         "  --web-max-connections=N  connections at once (64)\n"
-         "  --web-trusted-proxy=ADDR   the reverse proxy whose X-Forwarded-For and\n"
-         "                           X-Forwarded-Proto are believed\n";
+  std::string text;
+  for (const HelpHeading& heading : kHelpHeadings) {
+    text += heading.text;
+    for (const CommandOption& option : kOptions) {
+      if (option.section != heading.section || option.help.empty()) continue;
+      for (std::size_t at = 0; at < option.help.size();) {
+        std::size_t end = std::min(option.help.find('\n', at), option.help.size());
+        text += "  ";
+        text += option.help.substr(at, end - at);
+        text += '\n';
+        at = end + 1;
+      }
+    }
+  }
+  return text;
 }
 
 }  // namespace doorkit

@@ -3,6 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
+#include <regex>
+#include <set>
+
 namespace doorkit {
 namespace {
 
@@ -15,7 +20,7 @@ TEST(CommandLine, OptionsComeOutAndPositionalsStay) {
   EXPECT_EQ(cl.positional, (std::vector<std::string>{"door.cfg", "/L"}));
   EXPECT_EQ(cl.comDevice[1], "/dev/ttyUSB0");
   EXPECT_TRUE(cl.stdio && cl.utf8 && cl.telnet && cl.localConsoleNone);
-  EXPECT_EQ(cl.speaker, SpeakerChoice::None);
+  EXPECT_EQ(cl.speaker, platform::SpeakerChoice::None);
   EXPECT_EQ(cl.notifyProgram, "/usr/bin/page");
   EXPECT_EQ(cl.socketFd, 5);
   EXPECT_EQ(cl.connect, "localhost:2323");
@@ -165,6 +170,83 @@ TEST(CommandLine, FromArgv) {
   char prog[] = "parleybox", cfg[] = "door.cfg", irq[] = "5";
   char* argv[] = {prog, cfg, irq, nullptr};
   EXPECT_EQ(ParseCommandLine(3, argv).positional, (std::vector<std::string>{"door.cfg", "5"}));
+}
+
+// The options a text names: every --name in it, and those that "--com1 ... --com4" stands for.
+std::set<std::string> OptionsNamedIn(const std::string& text) {
+  static const std::regex kName("--[a-z0-9][a-z0-9-]*");
+  std::vector<std::string> names;
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), kName);
+       it != std::sregex_iterator(); ++it)
+    names.push_back(it->str());
+  std::set<std::string> named(names.begin(), names.end());
+  if (text.find("...") == std::string::npos) return named;
+  for (std::size_t i = 0; i + 1 < names.size(); ++i) {
+    const std::string& from = names[i];
+    const std::string& to = names[i + 1];
+    const std::string stem = from.substr(0, from.size() - 1);
+    auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+    if (to.size() != from.size() || !to.starts_with(stem) || !isDigit(from.back()) ||
+        !isDigit(to.back()))
+      continue;
+    for (char d = from.back(); d <= to.back(); ++d) named.insert(stem + d);
+  }
+  return named;
+}
+
+std::vector<std::string> SourceLines(const std::string& path) {
+  std::ifstream file(std::string(PARLEYBOX_SOURCE_DIR) + "/" + path);
+  EXPECT_TRUE(file.is_open()) << path;
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(file, line);) lines.push_back(line);
+  return lines;
+}
+
+// The options of the manual page: the tag line of each entry (the line after .TP) in OPTIONS.
+std::set<std::string> ManualPageOptions() {
+  std::vector<std::string> lines = SourceLines("man/parleybox.1.in");
+  std::set<std::string> options;
+  bool inOptions = false;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i].starts_with(".SH")) inOptions = lines[i] == ".SH OPTIONS";
+    if (!inOptions || lines[i] != ".TP" || i + 1 >= lines.size()) continue;
+    std::string tag = lines[i + 1];
+    for (std::size_t at; (at = tag.find("\\-")) != std::string::npos;) tag.erase(at, 1);
+    options.merge(OptionsNamedIn(tag));
+  }
+  return options;
+}
+
+// The options of the README's table: the first cell of each row under "| Option | Meaning |".
+std::set<std::string> ReadmeOptions() {
+  std::vector<std::string> lines = SourceLines("README.md");
+  auto row = std::find(lines.begin(), lines.end(), "| Option | Meaning |");
+  std::set<std::string> options;
+  if (row == lines.end()) return options;
+  for (++row; row != lines.end() && row->starts_with("|"); ++row) {
+    options.merge(OptionsNamedIn(row->substr(0, row->find(" | ", 1))));
+  }
+  return options;
+}
+
+// What a text's options have that the table has not, and the other way round; empty when alike.
+std::string Unlike(const std::set<std::string>& named, const std::set<std::string>& table) {
+  std::string text;
+  for (const std::string& name : named)
+    if (!table.contains(name)) text += " " + name + " (not in the table)";
+  for (const std::string& name : table)
+    if (!named.contains(name)) text += " " + name + " (missing)";
+  return text;
+}
+
+TEST(CommandLine, OneTableOfOptionsForTheParserTheHelpTheManualAndTheReadme) {
+  std::set<std::string> table;
+  for (const CommandOption& option : CommandOptions()) {
+    EXPECT_TRUE(table.insert(std::string(option.name)).second) << "twice: " << option.name;
+  }
+  EXPECT_EQ(Unlike(OptionsNamedIn(UsageText()), table), "") << "--help";
+  EXPECT_EQ(Unlike(ManualPageOptions(), table), "") << "the manual page's OPTIONS";
+  EXPECT_EQ(Unlike(ReadmeOptions(), table), "") << "the README's table of options";
 }
 
 }  // namespace

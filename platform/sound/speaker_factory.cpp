@@ -34,19 +34,28 @@ std::unique_ptr<Speaker> OpenFirstThatWorks(const std::vector<SpeakerBackEnd>& b
   return nullptr;
 }
 
-std::unique_ptr<Speaker> CreateSpeaker(std::string_view choice, SpeakerUnavailable unavailable) {
+std::unique_ptr<Speaker> CreateSpeaker(SpeakerChoice choice, SpeakerUnavailable unavailable) {
   std::function<std::unique_ptr<Speaker>(std::string*)> open;
-  if (choice == "none") return std::make_unique<SilentSpeaker>();
-  if (choice == "pcspkr") {
-    open = Pcspkr().open;
-  } else if (choice == "alsa") {
-    open = Alsa().open;
-  } else if (choice == "auto") {
-    open = [](std::string* why) { return OpenFirstThatWorks({Pcspkr(), Alsa()}, why); };
-  } else {
-    return nullptr;
+  switch (choice) {
+    case SpeakerChoice::None:
+      return std::make_unique<SilentSpeaker>();
+    case SpeakerChoice::Pcspkr:
+      open = Pcspkr().open;
+      break;
+    case SpeakerChoice::Alsa:
+      open = Alsa().open;
+      break;
+    case SpeakerChoice::Auto:
+      open = [](std::string* why) { return OpenFirstThatWorks({Pcspkr(), Alsa()}, why); };
+      break;
   }
   return std::make_unique<DeferredSpeaker>(std::move(open), std::move(unavailable));
+}
+
+std::unique_ptr<Speaker> CreateSpeaker(std::string_view choice, SpeakerUnavailable unavailable) {
+  std::optional<SpeakerChoice> named = SpeakerChoiceNamed(choice);
+  if (!named) return nullptr;
+  return CreateSpeaker(*named, std::move(unavailable));
 }
 
 }  // namespace platform

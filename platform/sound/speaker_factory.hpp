@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/sound/speaker.hpp"
+#include "platform/sound/speaker_choice.hpp"
 
 namespace platform {
 
@@ -15,10 +16,12 @@ namespace platform {
 // end tried (for "auto", each one) and the system's reason.
 using SpeakerUnavailable = std::function<void(const std::string& why)>;
 
-// "pcspkr", "alsa" and "auto" give a speaker that opens its back end when the first tone sounds:
-// "auto" takes the PC speaker, else the sound card. One that cannot be opened then stays silent
-// and calls unavailable once. "none" is silent. Nothing (nullptr) for any other choice, so the
-// caller can say so.
+// Pcspkr, Alsa and Auto give a speaker that opens its back end when the first tone sounds: Auto
+// takes the PC speaker, else the sound card. One that cannot be opened then stays silent and
+// calls unavailable once. None is silent.
+std::unique_ptr<Speaker> CreateSpeaker(SpeakerChoice choice, SpeakerUnavailable unavailable = {});
+// The same by the choice's name; nothing (nullptr) for a name that is none of them, so the caller
+// can say so.
 std::unique_ptr<Speaker> CreateSpeaker(std::string_view choice,
                                        SpeakerUnavailable unavailable = {});
 
