@@ -25,8 +25,4 @@ void RunLineLayout(const ChatEntry& entry);
 // Program-wide flag behind ChatActive.
 void SetChatActive(bool active);
 
-// A SIGTERM ends the run at once and quietly, and so does a hang-up of the sysop's terminal in a
-// local call; a remote caller's hang-up shows as carrier loss.
-void ChatEndRunOnSignal();
-
 }  // namespace doorkit

@@ -90,7 +90,7 @@ void RunLineLayout(const ChatEntry& entry) {
   // alike. Every other control and sequence of the caller's is dropped.
   CallerInputFilter fromCaller(InputField::kLineChat);
   for (;;) {
-    ChatEndRunOnSignal();
+    EndRunIfAsked(LocalMode());
     if (!LocalMode() && !CarrierPresent()) EndRun(0, LineGoneCause());
     if (SecondOf(SessionClockMs()) - refreshed > kRefreshSeconds) {
       DrawStatusLine(false);

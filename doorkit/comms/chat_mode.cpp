@@ -6,11 +6,9 @@
 #include "doorkit/comms/door_output.hpp"
 #include "doorkit/comms/key_input.hpp"
 #include "doorkit/log/door_log.hpp"
-#include "doorkit/services/end_of_run.hpp"
 #include "doorkit/session/door_session.hpp"
 #include "doorkit/session/time_accounting.hpp"
 #include "platform/services/services.hpp"
-#include "platform/system/wakeup.hpp"
 
 namespace doorkit {
 
@@ -54,12 +52,6 @@ void GiveBack(const ChatEntry& entry) {
 
 void SetChatActive(bool active) {
   ChatActiveFlag() = active;
-}
-
-void ChatEndRunOnSignal() {
-  if (platform::TerminateReceived()) EndRun(0, RunEndCause::kTerminated);
-  if (LocalMode() && (platform::HangupReceived() || platform::SysopTerminalGone()))
-    EndRun(0, RunEndCause::kHangUp);
 }
 
 bool ChatActive() {

@@ -159,7 +159,7 @@ void RunSplitLayout(const ChatEntry& entry) {
     DoorGotoXY(static_cast<int16_t>(pane.column), static_cast<int16_t>(pane.row));
   };
   for (;;) {
-    ChatEndRunOnSignal();
+    EndRunIfAsked(LocalMode());
     if (platform::Current().keyboard->KeyPressed()) {
       uint8_t k = TakeInput(true);
       if (k == kFormFeed || k == 0) continue;

@@ -16,7 +16,6 @@
 #include "doorkit/session/time_accounting.hpp"
 #include "doorkit/text.hpp"
 #include "platform/services/services.hpp"
-#include "platform/system/wakeup.hpp"
 
 namespace doorkit {
 
@@ -49,15 +48,6 @@ void ShowLocalScreen() {
     platform::Current().loop->Delay(1000);
   }
   EndRun(0, cause);
-}
-
-// A SIGTERM ends the run at once and quietly; so does a hang-up of the sysop's terminal in a
-// local call, whose caller is gone with it. On a remote call the serial driver reports a SIGHUP
-// as carrier loss, and the sysop's terminal going away leaves the call running headless.
-void EndRunOnSignal() {
-  if (platform::TerminateReceived()) EndRun(0, RunEndCause::kTerminated);
-  if (LocalMode() && (platform::HangupReceived() || platform::SysopTerminalGone()))
-    EndRun(0, RunEndCause::kHangUp);
 }
 
 int64_t SessionSecond() {
@@ -105,7 +95,7 @@ WaitWatchdog::~WaitWatchdog() {
 }
 
 void WaitWatchdog::Check() {
-  EndRunOnSignal();
+  EndRunIfAsked(LocalMode());
   int64_t now = SessionSecond();
   if (now - idleStart_ > kIdlePeriodSeconds) {
     DrawStatusLine(false);
@@ -158,7 +148,7 @@ void DoorLineDelay(uint16_t ms) {
   platform::EventLoop* loop = platform::Current().loop;
   const int64_t end = loop->MonotonicMs() + ms;
   for (;;) {
-    EndRunOnSignal();
+    EndRunIfAsked(LocalMode());
     WaitWatchdog::CheckLine();
     const int64_t now = loop->MonotonicMs();
     if (now >= end) return;
@@ -211,8 +201,7 @@ bool DoorKeyWaiting() {
   // A dropped line, a local caller's terminal gone or a request to stop counts as waiting input,
   // so that a prompt animating between looks for a key hands over to DoorGetKey, which ends the
   // call.
-  if (platform::TerminateReceived()) return true;
-  if (LocalMode() && (platform::HangupReceived() || platform::SysopTerminalGone())) return true;
+  if (RunEndAsked(LocalMode())) return true;
   if (!LocalMode() && (RxReady() || !CarrierPresent())) return true;
   return platform::Current().keyboard->KeyPressed();
 }
@@ -248,7 +237,7 @@ int RemoteReadTimed(uint16_t seconds) {
   int64_t ticksLeft = 18 * int64_t{seconds};
   uint16_t lastTick = clock->Ticks();
   for (;;) {
-    EndRunOnSignal();
+    EndRunIfAsked(LocalMode());
     if (!CarrierPresent()) EndRun(0, LineGoneCause());
     if (RxReady()) return RxGet();
     uint16_t tick = clock->Ticks();

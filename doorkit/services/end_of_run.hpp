@@ -2,6 +2,8 @@
 // exit code is returned. Nothing else uses exceptions for control flow.
 #pragma once
 
+#include <optional>
+
 namespace doorkit {
 
 // Why the run ended, for the door's log.
@@ -25,5 +27,13 @@ struct RunEnded {
 };
 
 [[noreturn]] void EndRun(int exitCode, RunEndCause cause);
+
+// Whether a signal asks the run to end, and why. A SIGTERM ends it at once and quietly; so does a
+// hang-up of the sysop's terminal in a local call, whose caller is gone with it. On a remote call
+// the serial driver reports a SIGHUP as carrier loss, and the sysop's terminal going away leaves
+// the call running headless.
+std::optional<RunEndCause> RunEndAsked(bool localCall);
+// Ends the run when a signal asks it to; every wait looks here.
+void EndRunIfAsked(bool localCall);
 
 }  // namespace doorkit

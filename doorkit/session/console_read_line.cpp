@@ -5,7 +5,6 @@
 
 #include "doorkit/services/end_of_run.hpp"
 #include "platform/services/services.hpp"
-#include "platform/system/wakeup.hpp"
 
 namespace doorkit {
 
@@ -14,9 +13,8 @@ namespace {
 uint8_t WaitForLocalKey() {
   platform::Services& p = platform::Current();
   while (!p.keyboard->KeyPressed()) {
-    if (platform::TerminateReceived()) EndRun(0, RunEndCause::kTerminated);
-    if (platform::HangupReceived() || platform::SysopTerminalGone())
-      EndRun(0, RunEndCause::kHangUp);
+    // The local logon's caller is the sysop at this terminal.
+    EndRunIfAsked(true);
     if (p.display != nullptr) p.display->Flush(*p.console);
     p.loop->WaitForInput(std::nullopt);
   }
