@@ -1,5 +1,10 @@
-// Choosing the kind of the caller's line.
+// Choosing the kind of the caller's line, and the one table of how each kind is named.
 #include "doorkit/session/line_kind.hpp"
+
+#include <algorithm>
+#include <array>
+#include <string_view>
+#include <utility>
 
 #include "doorkit/text.hpp"
 
@@ -9,6 +14,53 @@ namespace {
 
 constexpr int16_t kCommSerial = 1;
 constexpr int16_t kCommSocket = 2;
+
+// Each kind of line with its short name and its description; {com}, {device}, {fd} and {connect}
+// stand for the line's own.
+struct LineKindText {
+  LineKind kind;
+  std::string_view name;
+  std::string_view description;
+};
+constexpr LineKindText kLineKinds[] = {
+    {LineKind::kNone, "local", "no line"},
+    {LineKind::kCom, "COM{com} {device}", "COM{com} ({device})"},
+    {LineKind::kStdio, "stdio", "the caller's line on standard input and output"},
+    {LineKind::kSocket, "socket {fd}", "the caller's line on socket descriptor {fd}"},
+    {LineKind::kConnect, "connect {connect}", "the caller's line at {connect}"},
+    {LineKind::kInheritedSerial, "serial {fd}", "the caller's line on serial descriptor {fd}"},
+};
+
+const LineKindText& TextOf(LineKind kind) {
+  for (const LineKindText& text : kLineKinds) {
+    if (text.kind == kind) return text;
+  }
+  return kLineKinds[0];
+}
+
+// The row's text with the line's own in its places. What is put in is not read again, so a
+// --connect value that holds a "{fd}" stays as it was given.
+std::string Filled(std::string_view text, const ChosenLine& line, const CommandLine& commandLine) {
+  const std::array<std::pair<std::string_view, std::string>, 4> places = {{
+      {"{com}", std::to_string(line.com)},
+      {"{device}", ComDevicePath(commandLine, line.com)},
+      {"{fd}", std::to_string(line.fd)},
+      {"{connect}", line.connect},
+  }};
+  std::string filled;
+  for (std::size_t at = 0; at < text.size();) {
+    const auto place = std::find_if(places.begin(), places.end(), [&](const auto& p) {
+      return text.substr(at).starts_with(p.first);
+    });
+    if (place == places.end()) {
+      filled += text[at++];
+    } else {
+      filled += place->second;
+      at += place->first.size();
+    }
+  }
+  return filled;
+}
 
 }  // namespace
 
@@ -52,21 +104,11 @@ ChosenLine ChooseCallerLine(const CommandLine& commandLine, const DoorSession& s
 }
 
 std::string DescribeLine(const ChosenLine& line, const CommandLine& commandLine) {
-  switch (line.kind) {
-    case LineKind::kCom:
-      return "COM" + std::to_string(line.com) + " (" + ComDevicePath(commandLine, line.com) + ")";
-    case LineKind::kStdio:
-      return "the caller's line on standard input and output";
-    case LineKind::kSocket:
-      return "the caller's line on socket descriptor " + std::to_string(line.fd);
-    case LineKind::kConnect:
-      return "the caller's line at " + line.connect;
-    case LineKind::kInheritedSerial:
-      return "the caller's line on serial descriptor " + std::to_string(line.fd);
-    case LineKind::kNone:
-      break;
-  }
-  return "no line";
+  return Filled(TextOf(line.kind).description, line, commandLine);
+}
+
+std::string LineName(const ChosenLine& line, const CommandLine& commandLine) {
+  return Filled(TextOf(line.kind).name, line, commandLine);
 }
 
 }  // namespace doorkit

@@ -28,5 +28,8 @@ ChosenLine ChooseCallerLine(const CommandLine& commandLine, const DoorSession& s
 
 // How the line is named in a message: "COM1 (/dev/ttyS0)", "the caller's line on ...".
 std::string DescribeLine(const ChosenLine& line, const CommandLine& commandLine);
+// The line's short name, as the door log gives it: "COM1 /dev/ttyS0", "stdio", "socket 3", ...;
+// "local" for none.
+std::string LineName(const ChosenLine& line, const CommandLine& commandLine);
 
 }  // namespace doorkit

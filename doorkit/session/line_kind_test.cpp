@@ -87,12 +87,30 @@ TEST(LineKind, ChoicesThatCannotBeMade) {
             "--connect=PORT or --socket=FD!"_cp);
 }
 
-TEST(LineKind, NamesTheLineInMessages) {
+TEST(LineKind, NamesTheLineInMessagesAndInTheLog) {
   CommandLine cl = ParseCommandLine({"--com2=/dev/ttyUSB0"});
-  EXPECT_EQ(DescribeLine(Line(LineKind::kCom, 2), cl), "COM2 (/dev/ttyUSB0)");
-  EXPECT_EQ(DescribeLine(Line(LineKind::kSocket, 1, 5), cl),
-            "the caller's line on socket descriptor 5");
-  EXPECT_EQ(DescribeLine(Line(LineKind::kConnect, 1, -1, "2323"), cl), "the caller's line at 2323");
+  struct Case {
+    ChosenLine line;
+    const char* description;
+    const char* name;
+  };
+  const Case cases[] = {
+      {Line(LineKind::kCom, 2), "COM2 (/dev/ttyUSB0)", "COM2 /dev/ttyUSB0"},
+      {Line(LineKind::kCom, 1), "COM1 (/dev/ttyS0)", "COM1 /dev/ttyS0"},
+      {Line(LineKind::kStdio, 1), "the caller's line on standard input and output", "stdio"},
+      {Line(LineKind::kSocket, 1, 5), "the caller's line on socket descriptor 5", "socket 5"},
+      {Line(LineKind::kConnect, 1, -1, "2323"), "the caller's line at 2323", "connect 2323"},
+      // What the sysop gave is shown as given, whatever it holds.
+      {Line(LineKind::kConnect, 1, -1, "{fd}:{com}"), "the caller's line at {fd}:{com}",
+       "connect {fd}:{com}"},
+      {Line(LineKind::kInheritedSerial, 1, 4), "the caller's line on serial descriptor 4",
+       "serial 4"},
+      {Line(LineKind::kNone, 0), "no line", "local"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(DescribeLine(c.line, cl), c.description);
+    EXPECT_EQ(LineName(c.line, cl), c.name);
+  }
 }
 
 }  // namespace

@@ -38,22 +38,7 @@ void TakeNonstandardIrq(DoorSession& s, const std::vector<std::string>& params) 
 std::string LineForLog(const CommandLine& commandLine, bool localLogon) {
   if (LocalMode()) return "local";  // whatever was opened, the door reads no caller's line
   Text problem;
-  ChosenLine line = ChooseCallerLine(commandLine, Session(), localLogon, &problem);
-  switch (line.kind) {
-    case LineKind::kCom:
-      return "COM" + std::to_string(line.com) + " " + ComDevicePath(commandLine, line.com);
-    case LineKind::kStdio:
-      return "stdio";
-    case LineKind::kSocket:
-      return "socket " + std::to_string(line.fd);
-    case LineKind::kConnect:
-      return "connect " + line.connect;
-    case LineKind::kInheritedSerial:
-      return "serial " + std::to_string(line.fd);
-    case LineKind::kNone:
-      break;
-  }
-  return "local";
+  return LineName(ChooseCallerLine(commandLine, Session(), localLogon, &problem), commandLine);
 }
 
 }  // namespace
