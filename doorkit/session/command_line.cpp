@@ -62,24 +62,28 @@ std::string SetAttachNode(CommandLine& cl, const OptionGiven& given) {
   return {};
 }
 
+// A text that the option must give, or the message that says what is missing.
+std::string Required(std::string& field, const OptionGiven& given, const std::string& missing) {
+  if (given.value.empty()) return missing;
+  field = given.value;
+  return {};
+}
+
+template <bool CommandLine::*flag>
+std::string SetFlag(CommandLine& cl, const OptionGiven&) {
+  cl.*flag = true;
+  return {};
+}
+
 // The web console's options each take a value, after '=' or as the next word.
 template <std::string CommandLine::*field>
 std::string SetWebText(CommandLine& cl, const OptionGiven& given) {
-  if (given.value.empty()) return Named(given) + " needs a value";
-  cl.*field = given.value;
-  return {};
+  return Required(cl.*field, given, Named(given) + " needs a value");
 }
 
 std::string SetComDevice(CommandLine& cl, const OptionGiven& given) {
-  if (given.value.empty())
-    return Named(given) + " needs a device, as in " + Named(given) + "=/dev/ttyUSB0";
-  cl.comDevice[given.name[5] - '1'] = given.value;
-  return {};
-}
-
-std::string SetStdio(CommandLine& cl, const OptionGiven&) {
-  cl.stdio = true;
-  return {};
+  return Required(cl.comDevice[given.name[5] - '1'], given,
+                  Named(given) + " needs a device, as in " + Named(given) + "=/dev/ttyUSB0");
 }
 
 std::string SetSocket(CommandLine& cl, const OptionGiven& given) {
@@ -90,19 +94,7 @@ std::string SetSocket(CommandLine& cl, const OptionGiven& given) {
 }
 
 std::string SetConnect(CommandLine& cl, const OptionGiven& given) {
-  if (given.value.empty()) return "--connect needs a port, as in --connect=2323";
-  cl.connect = given.value;
-  return {};
-}
-
-std::string SetTelnet(CommandLine& cl, const OptionGiven&) {
-  cl.telnet = true;
-  return {};
-}
-
-std::string SetUtf8(CommandLine& cl, const OptionGiven&) {
-  cl.utf8 = true;
-  return {};
+  return Required(cl.connect, given, "--connect needs a port, as in --connect=2323");
 }
 
 std::string SetLocalConsole(CommandLine& cl, const OptionGiven& given) {
@@ -119,22 +111,17 @@ std::string SetSpeaker(CommandLine& cl, const OptionGiven& given) {
 }
 
 std::string SetNotify(CommandLine& cl, const OptionGiven& given) {
-  if (given.value.empty()) return "--notify needs a program, as in --notify=/usr/local/bin/page-me";
-  cl.notifyProgram = given.value;
-  return {};
+  return Required(cl.notifyProgram, given,
+                  "--notify needs a program, as in --notify=/usr/local/bin/page-me");
 }
 
 std::string SetRuntimeDir(CommandLine& cl, const OptionGiven& given) {
-  if (given.value.empty())
-    return "--runtime-dir needs a directory, as in --runtime-dir=/run/parleybox";
-  cl.runtimeDir = given.value;
-  return {};
+  return Required(cl.runtimeDir, given,
+                  "--runtime-dir needs a directory, as in --runtime-dir=/run/parleybox");
 }
 
 std::string SetLog(CommandLine& cl, const OptionGiven& given) {
-  if (given.value.empty()) return "--log needs a file, as in --log=/var/log/bbs/parleybox.log";
-  cl.logFile = given.value;
-  return {};
+  return Required(cl.logFile, given, "--log needs a file, as in --log=/var/log/bbs/parleybox.log");
 }
 
 std::string SetSince(CommandLine& cl, const OptionGiven& given) {
@@ -173,16 +160,16 @@ constexpr CommandOption kOptions[] = {
     {"--com2", kAttached, ProgramMode::Run, SetComDevice, kRun, ""},
     {"--com3", kAttached, ProgramMode::Run, SetComDevice, kRun, ""},
     {"--com4", kAttached, ProgramMode::Run, SetComDevice, kRun, ""},
-    {"--stdio", kNone, ProgramMode::Run, SetStdio, kRun,
+    {"--stdio", kNone, ProgramMode::Run, SetFlag<&CommandLine::stdio>, kRun,
      "--stdio                  the caller is on standard input and output"},
     {"--socket", kAttached, ProgramMode::Run, SetSocket, kRun,
      "--socket=FD              the caller is on the inherited socket FD"},
     {"--connect", kAttached, ProgramMode::Run, SetConnect, kRun,
      "--connect=[HOST:]PORT|PATH  connect to the caller's line at PORT, or at the Unix\n"
      "                         socket PATH (anything with a '/')"},
-    {"--telnet", kNone, ProgramMode::Run, SetTelnet, kRun,
+    {"--telnet", kNone, ProgramMode::Run, SetFlag<&CommandLine::telnet>, kRun,
      "--telnet                 speak telnet on a socket line"},
-    {"--utf8", kNone, ProgramMode::Run, SetUtf8, kRun,
+    {"--utf8", kNone, ProgramMode::Run, SetFlag<&CommandLine::utf8>, kRun,
      "--utf8                   the caller's terminal speaks UTF-8, not CP437"},
     {"--local-console", kAttached, ProgramMode::Run, SetLocalConsole, kRun,
      "--local-console=none     run without the sysop's screen"},
