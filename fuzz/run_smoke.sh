@@ -12,14 +12,14 @@ CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithD
   -DPARLEYBOX_FUZZ=ON -DPARLEYBOX_TESTS=OFF ${PARLEYBOX_FUZZ_CMAKE_ARGS:-} >/dev/null
 cmake --build "$build" -j "$(nproc 2>/dev/null || echo 2)" >/dev/null
 
-status=0
-for src in fuzz/*_fuzz.cpp; do
+# One target on each core at a time: each is a single process.
+run_target() {
+  local src=$1 name binary work seeds=()
   name="$(basename "$src" .cpp)"
   binary="$build/fuzz/$name"
-  [ -x "$binary" ] || { echo "fuzz: $name was not built" >&2; status=1; continue; }
+  [ -x "$binary" ] || { echo "fuzz: $name was not built" >&2; return 1; }
   # New inputs go to a scratch corpus, so the seeds in the tree stay as they are.
   work="$(mktemp -d)"
-  seeds=()
   [ -d "fuzz/corpus/$name" ] && seeds=("$PWD/fuzz/corpus/$name")
   echo "fuzz: $name for ${seconds}s"
   if ! "$binary" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
@@ -27,8 +27,25 @@ for src in fuzz/*_fuzz.cpp; do
       >"$build/$name.log" 2>&1; then
     echo "fuzz: $name FAILED; see $build/$name.log and $build/$name-*" >&2
     tail -n 40 "$build/$name.log" >&2
-    status=1
+    rm -rf "$work"
+    return 1
   fi
   rm -rf "$work"
+}
+
+jobs="$(nproc 2>/dev/null || echo 2)"
+status=0
+running=0
+for src in fuzz/*_fuzz.cpp; do
+  run_target "$src" &
+  running=$((running + 1))
+  if [ "$running" -ge "$jobs" ]; then
+    wait -n || status=1
+    running=$((running - 1))
+  fi
+done
+while [ "$running" -gt 0 ]; do
+  wait -n || status=1
+  running=$((running - 1))
 done
 exit "$status"

@@ -166,6 +166,14 @@ int RunWebConsole(const WebConsoleSettings& settings) {
   bridge.OnDirectoryBack([&] {
     if (std::string why = loginSocket.Start(); !why.empty()) Say(why);
   });
+  // Taken before the banner: whoever started the console may stop it as soon as it is up.
+  boost::asio::signal_set signals(io, SIGINT, SIGTERM, SIGHUP);
+  signals.async_wait([&](const boost::system::error_code& ec, int) {
+    if (ec) return;
+    server.Stop();
+    bridge.Stop();
+    loginSocket.Stop();
+  });
   if (token->created) {
     WriteStandardOutput("A new login token is in " + EscapeControlBytes(tokenFile) + ".\n");
   } else {
@@ -180,13 +188,6 @@ int RunWebConsole(const WebConsoleSettings& settings) {
   }
   WriteStandardOutput("ParleyBox web console on " + local + "\n");
 
-  boost::asio::signal_set signals(io, SIGINT, SIGTERM, SIGHUP);
-  signals.async_wait([&](const boost::system::error_code& ec, int) {
-    if (ec) return;
-    server.Stop();
-    bridge.Stop();
-    loginSocket.Stop();
-  });
   io.run();
   return 0;
 }

@@ -365,6 +365,20 @@ def check_trusted_proxy(binary, workdir):
         web.stop()
 
 
+def check_stop_at_once(binary, workdir):
+    # Stopped the moment its banner shows, as a service manager or a script may: the console
+    # takes its signals before it says it is up, so it ends cleanly, not killed. On one CPU
+    # the signal lands right after the banner, as on a busy machine.
+    cpus = os.sched_getaffinity(0)
+    os.sched_setaffinity(0, {min(cpus)})
+    try:
+        for _ in range(10):
+            Web(binary, workdir).stop()
+    finally:
+        os.sched_setaffinity(0, cpus)
+    check(True, "a SIGTERM as soon as the banner shows ends the console with exit code 0")
+
+
 def code_of(printed):
     found = re.search(r"Log in at (\S+)", printed)
     return found and found.group(1)
@@ -550,6 +564,7 @@ def main():
         ("proxy", lambda d: check_trusted_proxy(binary, d)),
         ("restart", lambda d: check_restart(binary, d)),
         ("codes", lambda d: check_login_codes(binary, d)),
+        ("stop", lambda d: check_stop_at_once(binary, d)),
         ("tls", lambda d: check_tls(binary, d) if shutil.which("openssl")
          else print("ok - # SKIP TLS: no openssl")),
         ("viewer", lambda d: check_viewer(binary, d)),
