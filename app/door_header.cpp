@@ -4,7 +4,7 @@
 #include <string>
 
 #include "app/prompt_helpers.hpp"
-#include "tunes/pictures.hpp"
+#include "screens/pictures.hpp"
 
 namespace app {
 

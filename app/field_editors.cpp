@@ -9,10 +9,10 @@
 #include "app/settings_editor.hpp"
 #include "app/settings_file.hpp"
 #include "doorkit/comms/key_input.hpp"
-#include "doorkit/services/local_console.hpp"
+#include "doorkit/machine/local_console.hpp"
 #include "doorkit/session/door_session.hpp"
-#include "tunes/pictures.hpp"
-#include "tunes/song_titles.hpp"
+#include "screens/pictures.hpp"
+#include "screens/song_titles.hpp"
 
 namespace app {
 

@@ -9,9 +9,9 @@
 #include "app/app_flags.hpp"
 #include "app/settings_file.hpp"
 #include "doorkit/session/door_session.hpp"
+#include "screens/pictures.hpp"
 #include "test_support/door_fixture.hpp"
 #include "test_support/temp_directory.hpp"
-#include "tunes/pictures.hpp"
 
 namespace app {
 namespace {

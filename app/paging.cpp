@@ -11,8 +11,8 @@
 #include "doorkit/comms/door_output.hpp"
 #include "doorkit/comms/key_input.hpp"
 #include "doorkit/comms/prompt_waits.hpp"
-#include "doorkit/host/console_offer.hpp"
-#include "doorkit/services/random_numbers.hpp"
+#include "doorkit/machine/random_numbers.hpp"
+#include "doorkit/run/console_offer.hpp"
 #include "doorkit/session/door_session.hpp"
 #include "tunes/tune_player.hpp"
 

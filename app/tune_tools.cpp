@@ -2,8 +2,8 @@
 #include "app/tune_tools.hpp"
 
 #include "doorkit/comms/door_output.hpp"
-#include "doorkit/services/tool_io.hpp"
-#include "tunes/song_titles.hpp"
+#include "doorkit/machine/tool_io.hpp"
+#include "screens/song_titles.hpp"
 #include "tunes/tune_figures.hpp"
 #include "tunes/tune_player.hpp"
 #include "tunes/tune_render.hpp"

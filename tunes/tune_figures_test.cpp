@@ -8,7 +8,7 @@
 #include <set>
 #include <string_view>
 
-#include "tunes/song_titles.hpp"
+#include "screens/song_titles.hpp"
 #include "tunes/tune_table.hpp"
 
 namespace tunes {

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "tunes/song_titles.hpp"
+#include "screens/song_titles.hpp"
 #include "tunes/tune.hpp"
 
 namespace tunes {

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "doorkit/comms/receive_ring.hpp"
-#include "doorkit/services/end_of_run.hpp"
+#include "doorkit/session/end_of_run.hpp"
 #include "platform/line/line_device.hpp"
 
 namespace doorkit {

@@ -1,7 +1,7 @@
 // Local-console services over the platform.
-#include "doorkit/services/local_console.hpp"
+#include "doorkit/machine/local_console.hpp"
 
-#include "doorkit/host/console_offer.hpp"
+#include "doorkit/run/console_offer.hpp"
 #include "platform/screen/display.hpp"
 #include "platform/services/services.hpp"
 

@@ -1,5 +1,5 @@
 // The tune titles.
-#include "tunes/song_titles.hpp"
+#include "screens/song_titles.hpp"
 
 #include <array>
 

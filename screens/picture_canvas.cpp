@@ -1,5 +1,5 @@
 // Building pictures cell by cell and composing their rows into pieces.
-#include "tunes/picture_canvas.hpp"
+#include "screens/picture_canvas.hpp"
 
 #include <string>
 

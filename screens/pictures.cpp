@@ -1,13 +1,13 @@
 // The title screen, the two main menus, the editor's menu and the song list.
-#include "tunes/pictures.hpp"
+#include "screens/pictures.hpp"
 
 #include <array>
 #include <string>
 
 #include "doorkit/comms/door_output.hpp"
 #include "doorkit/session/door_session.hpp"
-#include "tunes/picture_canvas.hpp"
-#include "tunes/song_titles.hpp"
+#include "screens/picture_canvas.hpp"
+#include "screens/song_titles.hpp"
 
 namespace tunes {
 

@@ -1,5 +1,5 @@
 // Offering the console and announcing pages, over the hooks the program host sets.
-#include "doorkit/host/console_offer.hpp"
+#include "doorkit/run/console_offer.hpp"
 
 #include "doorkit/comms/chat_mode.hpp"
 #include "doorkit/log/door_log.hpp"

@@ -1,5 +1,5 @@
 // Opening the caller's line at start-up.
-#include "doorkit/session/line_choice.hpp"
+#include "doorkit/run/line_choice.hpp"
 
 #include "doorkit/comms/serial_port.hpp"
 #include "doorkit/session/door_session.hpp"

@@ -1,6 +1,6 @@
 // The pictures: each one checked cell by cell against its geometry, and against what a real
 // terminal of 80 columns makes of the same bytes.
-#include "tunes/pictures.hpp"
+#include "screens/pictures.hpp"
 
 #include <gtest/gtest.h>
 
