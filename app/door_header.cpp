@@ -14,7 +14,7 @@ void PrintDoorHeader(int leadingSpaces) {
   SetLightMagenta();
   Print("v1.2 ");
   SetBlue();
-  PrintLn(tunes::kCreditLine);
+  PrintLn(screens::kCreditLine);
 }
 
 }  // namespace app

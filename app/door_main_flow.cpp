@@ -79,7 +79,7 @@ void ShowLocalInfo() {
 }
 
 void ShowTitle() {
-  tunes::TitleScreen();
+  screens::TitleScreen();
   PausePrompt();
 }
 
@@ -90,7 +90,7 @@ void ShowExitScreen() {
   SetLightCyan();
   Print("v1.2 ");
   SetCyan();
-  PrintLn(tunes::kCreditLine);
+  PrintLn(screens::kCreditLine);
   SetCyan();
   Print("Compiled ");
   SetWhite();

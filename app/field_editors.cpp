@@ -76,7 +76,7 @@ void EditChatSong() {
   ChatSettings& s = Settings();
   for (;;) {
     ClearScreen();
-    tunes::SongListPicture();
+    screens::SongListPicture();
     NewLine();
     NewLine();
     Label("                       Current Song ");
@@ -115,7 +115,7 @@ void EditMinutes() {
 }
 
 void PrintSongTitle() {
-  std::string_view title = tunes::SongTitle(Settings().chatSong);
+  std::string_view title = screens::SongTitle(Settings().chatSong);
   if (!title.empty()) PrintLn(title);
 }
 

@@ -106,7 +106,7 @@ void DrawMainMenu() {
     const bool privileged = Privileged();
     const Text sysop = session.sysopName.substr(0, kPictureNameWidth);
     const Text bbs = session.bbsName.substr(0, kPictureNameWidth);
-    tunes::MainMenuPicture(privileged);
+    screens::MainMenuPicture(privileged);
     SetWhiteOnGray();
     doorkit::DoorGotoXY(38, privileged ? 7 : 8);
     Print(sysop);

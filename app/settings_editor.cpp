@@ -50,7 +50,7 @@ void DrawEditorMenu() {
   ClearScreen();
   PrintDoorHeader(17);
   if (doorkit::Session().ansiEnabled) {
-    tunes::EditorMenuPicture();
+    screens::EditorMenuPicture();
     return;
   }
   NewLine();

@@ -5,7 +5,7 @@
 
 #include "doorkit/comms/door_output.hpp"
 
-namespace tunes {
+namespace screens {
 
 using doorkit::Text;
 using namespace doorkit;  // the _cp suffix
@@ -225,4 +225,4 @@ void SendPieces(const std::vector<Text>& pieces) {
   }
 }
 
-}  // namespace tunes
+}  // namespace screens

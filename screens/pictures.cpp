@@ -9,7 +9,7 @@
 #include "screens/picture_canvas.hpp"
 #include "screens/song_titles.hpp"
 
-namespace tunes {
+namespace screens {
 
 using doorkit::Text;
 using namespace doorkit;  // the _cp suffix
@@ -208,4 +208,4 @@ void SongListPicture() {
   for (std::string_view line : kPlainSongLines) DoorPrintLine(line);
 }
 
-}  // namespace tunes
+}  // namespace screens

@@ -14,7 +14,7 @@
 #include "test_support/door_fixture.hpp"
 #include "test_support/vterm_screen.hpp"
 
-namespace tunes {
+namespace screens {
 namespace {
 
 using namespace doorkit;  // the _cp suffix
@@ -337,4 +337,4 @@ TEST_F(PicturesTest, TitleScreenPlainShowsTheSameCharacters) {
 }
 
 }  // namespace
-}  // namespace tunes
+}  // namespace screens
