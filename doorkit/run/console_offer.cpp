@@ -67,11 +67,6 @@ std::vector<std::pair<std::string, std::string>> PageVariables(const Text& reaso
   return variables;
 }
 
-bool ConsoleAttached() {
-  ConsoleOfferHooks& hooks = StartupConsoleOffer();
-  return hooks.attachedConsoles && hooks.attachedConsoles() > 0;
-}
-
 void AnnouncePage(const Text& reason) {
   OfferState& state = State();
   state.paging = true;

@@ -77,7 +77,6 @@ ProgramHost::ProgramHost(const CommandLine& commandLine) : runtimeDir_(commandLi
   offer.ring = [this] {
     if (share_) share_->Ring();
   };
-  offer.attachedConsoles = [this] { return share_ ? share_->ConsoleCount() : 0; };
   offer.startProgram = platform::StartNotifyProgram;
 }
 
