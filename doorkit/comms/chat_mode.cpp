@@ -16,11 +16,6 @@ namespace doorkit {
 
 namespace {
 
-bool& ChatActiveFlag() {
-  static bool active = false;
-  return active;
-}
-
 int& ChatCount() {
   static int count = 0;
   return count;
@@ -53,7 +48,7 @@ void GiveBack(const ChatEntry& entry) {
 }  // namespace
 
 void SetChatActive(bool active) {
-  ChatActiveFlag() = active;
+  Session().activity.chatting = active;
 }
 
 void ChatEndRunOnSignal() {
@@ -63,7 +58,7 @@ void ChatEndRunOnSignal() {
 }
 
 bool ChatActive() {
-  return ChatActiveFlag();
+  return Session().activity.chatting;
 }
 
 int ChatsHeld() {

@@ -30,12 +30,11 @@ ConsoleOfferHooks& StartupConsoleOffer();
 // --notify for the pages to come.
 void OfferLocalConsole(const CommandLine& commandLine);
 
-// A page has started (the notice is on the local screen): the attached consoles ring and the
-// notify program learns the node, the caller and the reason.
+// A page has started (the notice is on the local screen, the call's activity says so): the
+// attached consoles ring and the notify program learns the node, the caller and the reason.
 void AnnouncePage(const Text& reason);
 // The page is over: answered, or the "Finished paging" prompt has had its key.
 void PageEnded();
-bool PageInProgress();
 
 // The node's line for an attach listing: caller TAB minutes on TAB "paging" or "idle", UTF-8;
 // while paging, then TAB the reason TAB the seconds since the page began.
