@@ -4,7 +4,7 @@
 #include <string>
 
 #include "app/prompt_helpers.hpp"
-#include "tunes/pictures.hpp"
+#include "screens/pictures.hpp"
 
 namespace app {
 
@@ -14,7 +14,7 @@ void PrintDoorHeader(int leadingSpaces) {
   SetLightMagenta();
   Print("v1.2 ");
   SetBlue();
-  PrintLn(tunes::kCreditLine);
+  PrintLn(screens::kCreditLine);
 }
 
 }  // namespace app

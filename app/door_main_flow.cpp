@@ -10,12 +10,12 @@
 #include "app/settings_file.hpp"
 #include "app/sysop_hot_keys.hpp"
 #include "doorkit/comms/door_output.hpp"
-#include "doorkit/host/program_host.hpp"
-#include "doorkit/services/end_of_run.hpp"
-#include "doorkit/services/local_console.hpp"
+#include "doorkit/machine/local_console.hpp"
+#include "doorkit/run/program_host.hpp"
+#include "doorkit/run/startup.hpp"
 #include "doorkit/session/door_session.hpp"
-#include "doorkit/session/startup.hpp"
-#include "tunes/pictures.hpp"
+#include "doorkit/session/end_of_run.hpp"
+#include "screens/pictures.hpp"
 
 namespace app {
 
@@ -79,7 +79,7 @@ void ShowLocalInfo() {
 }
 
 void ShowTitle() {
-  tunes::TitleScreen();
+  screens::TitleScreen();
   PausePrompt();
 }
 
@@ -90,7 +90,7 @@ void ShowExitScreen() {
   SetLightCyan();
   Print("v1.2 ");
   SetCyan();
-  PrintLn(tunes::kCreditLine);
+  PrintLn(screens::kCreditLine);
   SetCyan();
   Print("Compiled ");
   SetWhite();

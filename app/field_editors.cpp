@@ -9,10 +9,10 @@
 #include "app/settings_editor.hpp"
 #include "app/settings_file.hpp"
 #include "doorkit/comms/key_input.hpp"
-#include "doorkit/services/local_console.hpp"
+#include "doorkit/machine/local_console.hpp"
 #include "doorkit/session/door_session.hpp"
-#include "tunes/pictures.hpp"
-#include "tunes/song_titles.hpp"
+#include "screens/pictures.hpp"
+#include "screens/song_titles.hpp"
 
 namespace app {
 
@@ -76,7 +76,7 @@ void EditChatSong() {
   ChatSettings& s = Settings();
   for (;;) {
     ClearScreen();
-    tunes::SongListPicture();
+    screens::SongListPicture();
     NewLine();
     NewLine();
     Label("                       Current Song ");
@@ -115,7 +115,7 @@ void EditMinutes() {
 }
 
 void PrintSongTitle() {
-  std::string_view title = tunes::SongTitle(Settings().chatSong);
+  std::string_view title = screens::SongTitle(Settings().chatSong);
   if (!title.empty()) PrintLn(title);
 }
 

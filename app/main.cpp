@@ -4,15 +4,15 @@
 
 #include "app/door_main_flow.hpp"
 #include "app/tune_tools.hpp"
-#include "doorkit/host/attach_command.hpp"
-#include "doorkit/host/program_host.hpp"
-#include "doorkit/host/web_launch.hpp"
 #include "doorkit/log/door_log.hpp"
 #include "doorkit/log/pages_report.hpp"
-#include "doorkit/services/end_of_run.hpp"
+#include "doorkit/run/attach_command.hpp"
+#include "doorkit/run/program_host.hpp"
+#include "doorkit/run/startup.hpp"
+#include "doorkit/run/web_launch.hpp"
 #include "doorkit/session/command_line.hpp"
 #include "doorkit/session/configuration.hpp"
-#include "doorkit/session/startup.hpp"
+#include "doorkit/session/end_of_run.hpp"
 
 namespace {
 

@@ -10,10 +10,10 @@
 #include "app/settings_editor.hpp"
 #include "app/settings_file.hpp"
 #include "doorkit/comms/door_output.hpp"
-#include "doorkit/services/local_console.hpp"
+#include "doorkit/machine/local_console.hpp"
 #include "doorkit/session/door_session.hpp"
 #include "doorkit/session/time_accounting.hpp"
-#include "tunes/pictures.hpp"
+#include "screens/pictures.hpp"
 
 namespace app {
 
@@ -106,7 +106,7 @@ void DrawMainMenu() {
     const bool privileged = Privileged();
     const Text sysop = session.sysopName.substr(0, kPictureNameWidth);
     const Text bbs = session.bbsName.substr(0, kPictureNameWidth);
-    tunes::MainMenuPicture(privileged);
+    screens::MainMenuPicture(privileged);
     SetWhiteOnGray();
     doorkit::DoorGotoXY(38, privileged ? 7 : 8);
     Print(sysop);

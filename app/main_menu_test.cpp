@@ -9,9 +9,9 @@
 #include "app/app_flags.hpp"
 #include "app/settings_file.hpp"
 #include "doorkit/session/door_session.hpp"
+#include "screens/pictures.hpp"
 #include "test_support/door_fixture.hpp"
 #include "test_support/temp_directory.hpp"
-#include "tunes/pictures.hpp"
 
 namespace app {
 namespace {
@@ -76,7 +76,7 @@ TEST_F(MainMenuTest, APlainCallPagesWithAReasonAndReturnsToTheMenu) {
   const std::string sent = Sent();
   const std::string menu = PlainMenu(false);
   EXPECT_EQ(Count(sent, menu), 2u);
-  EXPECT_NE(sent.find("\f                 ParleyBox v1.2 " + std::string(tunes::kCreditLine) +
+  EXPECT_NE(sent.find("\f                 ParleyBox v1.2 " + std::string(screens::kCreditLine) +
                       "\r\n" + menu),
             std::string::npos);
   EXPECT_NE(sent.find(menu + kPrompt + "\r\nChat with Sysop\r\n"), std::string::npos);

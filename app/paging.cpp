@@ -11,9 +11,10 @@
 #include "doorkit/comms/door_output.hpp"
 #include "doorkit/comms/key_input.hpp"
 #include "doorkit/comms/prompt_waits.hpp"
-#include "doorkit/host/console_offer.hpp"
-#include "doorkit/services/random_numbers.hpp"
+#include "doorkit/machine/random_numbers.hpp"
+#include "doorkit/run/console_offer.hpp"
 #include "doorkit/session/door_session.hpp"
+#include "doorkit/session/time_accounting.hpp"
 #include "tunes/tune_player.hpp"
 
 namespace app {
@@ -123,6 +124,10 @@ void ShowPagingNotice() {
   doorkit::LocalConsoleWrite(session.sysopName + ", Press F10 to Chat\r\n");
   doorkit::LocalConsoleWrite("Reason : " + Flags().inputLine + "\r\n");
   NewLine();
+  doorkit::CallActivity& activity = doorkit::Session().activity;
+  activity.paging = true;
+  activity.pageReason = Flags().inputLine;
+  activity.pageStartMs = doorkit::SessionClockMs();
   doorkit::AnnouncePage(Flags().inputLine);
 }
 
@@ -137,6 +142,10 @@ void FinishedPagingPrompt() {
   } else {
     PlainFinishedPrompt();
   }
+  doorkit::CallActivity& activity = doorkit::Session().activity;
+  activity.paging = false;
+  activity.pageReason.clear();
+  activity.pageStartMs = 0;
   doorkit::PageEnded();
 }
 

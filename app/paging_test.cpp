@@ -13,6 +13,7 @@
 #include "doorkit/comms/door_output.hpp"
 #include "doorkit/comms/serial_port.hpp"
 #include "doorkit/session/door_session.hpp"
+#include "doorkit/session/time_accounting.hpp"
 #include "platform/keys/keyboard.hpp"
 #include "test_support/door_fixture.hpp"
 
@@ -36,6 +37,20 @@ TEST_F(PagingTest, TheNoticeShowsTheReasonOnTheLocalScreenOnly) {
   EXPECT_EQ(Sent(), "\r\n\r\nPaging Sam\r\n\r\n\r\n");
   EXPECT_EQ(RowTrimmed(9), "Sam, Press F10 to Chat");
   EXPECT_EQ(RowTrimmed(10), "Reason : Help");
+}
+
+TEST_F(PagingTest, ThePageIsTheCallsActivityFromTheNoticeToThePromptsKey) {
+  doorkit::Session().ansiEnabled = false;
+  fake.Advance(5'000);
+  Flags().inputLine = "Help";
+  ShowPagingNotice();
+  const doorkit::CallActivity& activity = doorkit::Session().activity;
+  EXPECT_TRUE(activity.paging);
+  EXPECT_EQ(activity.pageReason, "Help");
+  EXPECT_EQ(activity.pageStartMs, doorkit::SessionClockMs());
+  line->Receive("k");
+  FinishedPagingPrompt();
+  EXPECT_EQ(activity, doorkit::CallActivity{});
 }
 
 TEST_F(PagingTest, KeysTypedDuringTheTuneAreServedWithoutEatingTheCallers) {

@@ -7,7 +7,7 @@
 #include "app/prompt_helpers.hpp"
 #include "app/settings_file.hpp"
 #include "doorkit/comms/door_output.hpp"
-#include "doorkit/services/local_console.hpp"
+#include "doorkit/machine/local_console.hpp"
 #include "doorkit/session/door_session.hpp"
 
 namespace app {

@@ -8,9 +8,9 @@
 #include "app/door_header.hpp"
 #include "app/prompt_helpers.hpp"
 #include "doorkit/comms/door_output.hpp"
-#include "doorkit/services/local_console.hpp"
+#include "doorkit/machine/local_console.hpp"
 #include "doorkit/session/door_session.hpp"
-#include "tunes/pictures.hpp"
+#include "screens/pictures.hpp"
 
 namespace app {
 
@@ -50,7 +50,7 @@ void DrawEditorMenu() {
   ClearScreen();
   PrintDoorHeader(17);
   if (doorkit::Session().ansiEnabled) {
-    tunes::EditorMenuPicture();
+    screens::EditorMenuPicture();
     return;
   }
   NewLine();

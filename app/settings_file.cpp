@@ -5,7 +5,7 @@
 #include <string>
 
 #include "app/prompt_helpers.hpp"
-#include "doorkit/services/record_file_io.hpp"
+#include "doorkit/machine/record_file_io.hpp"
 
 namespace app {
 

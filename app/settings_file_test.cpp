@@ -15,7 +15,7 @@
 #include <iterator>
 #include <string>
 
-#include "doorkit/services/end_of_run.hpp"
+#include "doorkit/session/end_of_run.hpp"
 #include "test_support/door_fixture.hpp"
 #include "test_support/in_child.hpp"
 #include "test_support/temp_directory.hpp"

@@ -7,7 +7,7 @@
 #include "doorkit/comms/drop_to_dos.hpp"
 #include "doorkit/comms/hot_keys.hpp"
 #include "doorkit/comms/status_line.hpp"
-#include "doorkit/services/end_of_run.hpp"
+#include "doorkit/session/end_of_run.hpp"
 
 namespace app {
 

@@ -2,8 +2,8 @@
 #include "app/tune_tools.hpp"
 
 #include "doorkit/comms/door_output.hpp"
-#include "doorkit/services/tool_io.hpp"
-#include "tunes/song_titles.hpp"
+#include "doorkit/machine/tool_io.hpp"
+#include "screens/song_titles.hpp"
 #include "tunes/tune_figures.hpp"
 #include "tunes/tune_player.hpp"
 #include "tunes/tune_render.hpp"
@@ -27,7 +27,7 @@ std::string FiguresLine(int song) {
       tunes::ComputeTuneFigures(*tunes::TuneForSong(static_cast<int16_t>(song)));
   std::string line = std::to_string(song);
   line += '\t';
-  line += tunes::SongTitle(static_cast<int16_t>(song));
+  line += screens::SongTitle(static_cast<int16_t>(song));
   for (int64_t n : {int64_t{f.barCells}, int64_t{f.marks}, int64_t{f.tones}, int64_t{f.waits},
                     int64_t{f.silences}, int64_t{f.rests}, f.restMs, f.totalMs, int64_t{f.lowestHz},
                     int64_t{f.highestHz}}) {
@@ -52,7 +52,7 @@ int PlayTuneTool(int song) {
   doorkit::DoorGotoXY(1, 7);
   doorkit::DoorSetColour(15, 0);
   doorkit::DoorPrint(std::to_string(song) + ": ");
-  doorkit::DoorPrint(tunes::SongTitle(static_cast<int16_t>(song)));
+  doorkit::DoorPrint(screens::SongTitle(static_cast<int16_t>(song)));
   tunes::PlayTune(static_cast<int16_t>(song));
   doorkit::DoorSetColour(7, 0);
   return 0;

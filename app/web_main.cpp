@@ -1,9 +1,9 @@
 // parleybox-web: the sysop's console in a web browser, the program that parleybox --web starts.
 #include <string>
 
-#include "doorkit/host/program_host.hpp"
+#include "doorkit/run/program_host.hpp"
 #include "doorkit/session/command_line.hpp"
-#include "doorkit/web/web_command.hpp"
+#include "doorkit/web_console/web_command.hpp"
 
 int main(int argc, char** argv) {
   doorkit::CommandLine commandLine = doorkit::ParseCommandLine(argc, argv);

@@ -9,4 +9,13 @@
 namespace doorkit {
 using namespace platform::literals;  // NOLINT: the _cp suffix everywhere
 using Text = std::string;
+
+// a-z to A-Z; every other byte, those of the code page above 0x7F too, as it is.
+inline Text UpperCase(const Text& text) {
+  Text upper = text;
+  for (char& c : upper) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return upper;
+}
 }  // namespace doorkit

@@ -11,10 +11,10 @@
 #include <fstream>
 #include <string>
 
-#include "doorkit/services/end_of_run.hpp"
 #include "doorkit/session/configuration.hpp"
 #include "doorkit/session/door_session.hpp"
 #include "doorkit/session/drop_file_readers.hpp"
+#include "doorkit/session/end_of_run.hpp"
 #include "platform/screen/console.hpp"
 #include "platform/screen/display.hpp"
 #include "platform/services/services.hpp"

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "app/settings_file.hpp"
-#include "doorkit/services/end_of_run.hpp"
+#include "doorkit/session/end_of_run.hpp"
 #include "platform/screen/console.hpp"
 #include "platform/screen/display.hpp"
 #include "platform/services/services.hpp"

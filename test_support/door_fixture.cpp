@@ -2,8 +2,8 @@
 #include "test_support/door_fixture.hpp"
 
 #include "doorkit/comms/serial_port.hpp"
-#include "doorkit/services/end_of_run.hpp"
 #include "doorkit/session/door_session.hpp"
+#include "doorkit/session/end_of_run.hpp"
 
 namespace test_support {
 

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "doorkit/services/end_of_run.hpp"
+#include "doorkit/session/end_of_run.hpp"
 #include "test_support/door_state.hpp"
 #include "test_support/fake_platform.hpp"
 

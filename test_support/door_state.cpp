@@ -5,6 +5,7 @@
 #include "app/settings_file.hpp"
 #include "app/sysop_hot_keys.hpp"
 #include "doorkit/comms/caller_screen.hpp"
+#include "doorkit/comms/key_input.hpp"
 #include "doorkit/comms/local_ansi_writer.hpp"
 #include "doorkit/comms/serial_port.hpp"
 #include "doorkit/comms/status_line.hpp"
@@ -16,6 +17,7 @@ namespace test_support {
 void ResetDoorState() {
   doorkit::PortClose();
   doorkit::SetLineOpener(nullptr);
+  doorkit::SetLineRoomWaiter(doorkit::DoorWaitForLineRoom);
   doorkit::CloseDoorLog();
   doorkit::Session() = doorkit::DoorSession{};
   doorkit::LocalWriter().Reset();

@@ -15,11 +15,11 @@
 #include <string>
 #include <vector>
 
-#include "doorkit/services/end_of_run.hpp"
+#include "doorkit/run/line_choice.hpp"
+#include "doorkit/run/startup.hpp"
 #include "doorkit/session/configuration.hpp"
 #include "doorkit/session/door_session.hpp"
-#include "doorkit/session/line_choice.hpp"
-#include "doorkit/session/startup.hpp"
+#include "doorkit/session/end_of_run.hpp"
 #include "doorkit/session/startup_messages.hpp"
 #include "doorkit/text.hpp"
 #include "test_support/door_fixture.hpp"

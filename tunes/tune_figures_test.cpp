@@ -8,7 +8,7 @@
 #include <set>
 #include <string_view>
 
-#include "tunes/song_titles.hpp"
+#include "screens/song_titles.hpp"
 #include "tunes/tune_table.hpp"
 
 namespace tunes {
@@ -77,7 +77,7 @@ TEST(TuneTableTest, EveryTuneHasTheFiguresOfItsRow) {
   ASSERT_EQ(TuneTable().size(), 26u);
   for (const Row& row : kRows) {
     SCOPED_TRACE(row.song);
-    EXPECT_EQ(SongTitle(static_cast<int16_t>(row.song)), row.title);
+    EXPECT_EQ(screens::SongTitle(static_cast<int16_t>(row.song)), row.title);
     EXPECT_EQ(ComputeTuneFigures(Song(row.song)), row.figures);
   }
 }

@@ -3,8 +3,8 @@
 
 #include "doorkit/comms/door_output.hpp"
 #include "doorkit/comms/key_input.hpp"
-#include "doorkit/services/local_console.hpp"
-#include "doorkit/services/local_speaker.hpp"
+#include "doorkit/machine/local_console.hpp"
+#include "doorkit/machine/local_speaker.hpp"
 #include "doorkit/session/door_session.hpp"
 #include "doorkit/text.hpp"
 #include "tunes/tune_table.hpp"

@@ -4,10 +4,11 @@
 #include <cstdint>
 #include <vector>
 
-#include "tunes/song_titles.hpp"
 #include "tunes/tune.hpp"
 
 namespace tunes {
+
+inline constexpr int kSongCount = 26;
 
 // Song 1 at index 0; built once, on first use.
 const std::vector<Tune>& TuneTable();

@@ -8,8 +8,8 @@
 #include "doorkit/comms/key_input.hpp"
 #include "doorkit/comms/serial_port.hpp"
 #include "doorkit/comms/status_line.hpp"
-#include "doorkit/services/end_of_run.hpp"
 #include "doorkit/session/door_session.hpp"
+#include "doorkit/session/end_of_run.hpp"
 #include "doorkit/session/time_accounting.hpp"
 #include "platform/services/services.hpp"
 

@@ -7,17 +7,13 @@
 #include "doorkit/comms/key_input.hpp"
 #include "doorkit/log/door_log.hpp"
 #include "doorkit/session/door_session.hpp"
+#include "doorkit/session/end_of_run.hpp"
 #include "doorkit/session/time_accounting.hpp"
 #include "platform/services/services.hpp"
 
 namespace doorkit {
 
 namespace {
-
-bool& ChatActiveFlag() {
-  static bool active = false;
-  return active;
-}
 
 int& ChatCount() {
   static int count = 0;
@@ -51,11 +47,11 @@ void GiveBack(const ChatEntry& entry) {
 }  // namespace
 
 void SetChatActive(bool active) {
-  ChatActiveFlag() = active;
+  Session().activity.chatting = active;
 }
 
 bool ChatActive() {
-  return ChatActiveFlag();
+  return Session().activity.chatting;
 }
 
 int ChatsHeld() {

@@ -11,8 +11,8 @@
 #include "doorkit/comms/screen_image.hpp"
 #include "doorkit/comms/serial_port.hpp"
 #include "doorkit/log/door_log.hpp"
-#include "doorkit/services/end_of_run.hpp"
 #include "doorkit/session/door_session.hpp"
+#include "doorkit/session/end_of_run.hpp"
 #include "platform/services/services.hpp"
 #include "platform/system/wakeup.hpp"
 

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "doorkit/comms/serial_port.hpp"
-#include "doorkit/services/end_of_run.hpp"
 #include "doorkit/session/door_session.hpp"
+#include "doorkit/session/end_of_run.hpp"
 #include "doorkit/session/time_accounting.hpp"
 #include "platform/host/event_loop.hpp"
 #include "platform/host/linux_clock.hpp"

@@ -3,7 +3,6 @@
 
 #include <exception>
 
-#include "doorkit/comms/key_input.hpp"
 #include "platform/services/services.hpp"
 #include "platform/system/diagnostics.hpp"
 
@@ -12,6 +11,7 @@ namespace doorkit {
 namespace {
 
 LineOpener gOpener;
+LineRoomWaiter gRoomWaiter = nullptr;
 // How long the line may take none of what is left at the end of a call before it is dropped.
 constexpr int64_t kCloseFlushMs = 250;
 
@@ -111,6 +111,10 @@ SerialPort& Port() {
 
 void SetLineOpener(LineOpener opener) {
   gOpener = std::move(opener);
+}
+
+void SetLineRoomWaiter(LineRoomWaiter waiter) {
+  gRoomWaiter = waiter;
 }
 
 int32_t DivisorRate(int32_t rate) {
@@ -307,7 +311,7 @@ void TxPutText(std::string_view bytes) {
   port.output.append(bytes);
   if (TxPending() < kTxGatherLimit || port.waitingForRoom || port.runEnding) return;
   TxFlush();
-  if (TxPending() < kTxGatherLimit) return;
+  if (TxPending() < kTxGatherLimit || gRoomWaiter == nullptr) return;
   // Only the outermost text waits: what the sysop's keys print meanwhile is gathered behind it.
   // A wait that the end of the run cuts short is the last: the shutdown's texts only gather, and
   // the port's close writes what the line takes.
@@ -319,7 +323,7 @@ void TxPutText(std::string_view bytes) {
       if (std::uncaught_exceptions() > unwinding) Port().runEnding = true;
     }
   } done;
-  DoorWaitForLineRoom([] { return TxPending() < kTxGatherLimit || !LineUp(); });
+  gRoomWaiter([] { return TxPending() < kTxGatherLimit || !LineUp(); });
 }
 
 bool CarrierPresent() {

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "doorkit/comms/receive_ring.hpp"
-#include "doorkit/services/end_of_run.hpp"
+#include "doorkit/session/end_of_run.hpp"
 #include "platform/line/line_device.hpp"
 
 namespace doorkit {
@@ -65,6 +65,12 @@ SerialPort& Port();
 // How PortOpen gets the device for COM 1-4; the command line and tests choose it.
 using LineOpener = std::function<std::unique_ptr<platform::LineDevice>(int com)>;
 void SetLineOpener(LineOpener opener);
+
+// How a text waits until done() for the line to take the output gathered before it: the key
+// input's wait, which serves the sysop's keys and the watchdog meanwhile (DoorWaitForLineRoom),
+// installed by whoever opens the caller's line. Without one the output only gathers.
+using LineRoomWaiter = void (*)(const std::function<bool()>& done);
+void SetLineRoomWaiter(LineRoomWaiter waiter);
 
 // A port that was refused or never opened has no carrier: a remote call without one ends at its
 // first key wait, and TxPut and RxReady do nothing. PortClose first writes what the line takes

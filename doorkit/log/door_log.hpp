@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "doorkit/services/end_of_run.hpp"
 #include "doorkit/session/door_session.hpp"
+#include "doorkit/session/end_of_run.hpp"
 #include "platform/system/local_calendar.hpp"
 
 namespace doorkit {

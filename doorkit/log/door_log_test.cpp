@@ -12,7 +12,7 @@
 
 #include "doorkit/comms/chat_mode.hpp"
 #include "doorkit/comms/status_line.hpp"
-#include "doorkit/host/console_offer.hpp"
+#include "doorkit/run/console_offer.hpp"
 #include "doorkit/session/time_accounting.hpp"
 #include "platform/system/diagnostics.hpp"
 #include "test_support/door_fixture.hpp"

@@ -49,14 +49,6 @@ void LocalLogon() {
 
 }  // namespace
 
-Text UpperCase(const Text& text) {
-  Text upper = text;
-  for (char& c : upper) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return upper;
-}
-
 bool LocalLogonRequested(const std::vector<std::string>& params) {
   return params.size() >= 2 && UpperCase(params[1]) == "/L";
 }

@@ -14,7 +14,5 @@ namespace doorkit {
 void ReadConfiguration(const std::vector<std::string>& params);
 // True when the second parameter is "/L" in either case.
 bool LocalLogonRequested(const std::vector<std::string>& params);
-// a-z to A-Z; every other byte, those of the code page above 0x7F too, as it is.
-Text UpperCase(const Text& text);
 
 }  // namespace doorkit

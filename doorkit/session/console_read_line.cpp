@@ -3,7 +3,7 @@
 
 #include <optional>
 
-#include "doorkit/services/end_of_run.hpp"
+#include "doorkit/session/end_of_run.hpp"
 #include "platform/services/services.hpp"
 
 namespace doorkit {

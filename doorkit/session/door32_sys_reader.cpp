@@ -1,10 +1,10 @@
 // DOOR32.SYS, the drop file of BBS packages that hand a door its caller on a socket.
 #include <algorithm>
 
-#include "doorkit/comms/number_text.hpp"
 #include "doorkit/session/door_session.hpp"
 #include "doorkit/session/drop_file_common.hpp"
 #include "doorkit/session/drop_file_readers.hpp"
+#include "doorkit/session/number_text.hpp"
 
 namespace doorkit {
 

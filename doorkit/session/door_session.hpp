@@ -16,6 +16,16 @@ struct StartTime {
   bool operator==(const StartTime&) const = default;
 };
 
+// What the call is doing, for whoever watches it (an attach listing, the web console): at the
+// menu while neither flag is set. Paging and chat write it; the console offer reads it.
+struct CallActivity {
+  bool paging = false;      // from the paging notice until the "Finished paging" prompt has its key
+  bool chatting = false;    // in chat mode, which may answer a page that is still going
+  Text pageReason;          // while paging
+  int64_t pageStartMs = 0;  // the session clock's reading when the page began
+  bool operator==(const CallActivity&) const = default;
+};
+
 struct DoorSession {
   Text userName;
   Text firstName;
@@ -48,6 +58,7 @@ struct DoorSession {
   // The rate that DOOR32.SYS gives a line of comm type 0: the call is local unless a line option
   // makes it remote, and then runs at this rate (0 when the file gives none).
   int32_t statedRate = 0;
+  CallActivity activity;
 
   bool operator==(const DoorSession&) const = default;
 };

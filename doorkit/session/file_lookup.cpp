@@ -1,7 +1,6 @@
 // Case-blind look-up of DOS-style names on a Linux file system.
 #include "doorkit/session/file_lookup.hpp"
 
-#include "doorkit/session/configuration.hpp"
 #include "platform/system/file_access.hpp"
 
 namespace doorkit {

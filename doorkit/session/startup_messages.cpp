@@ -1,7 +1,7 @@
 // Start-up messages on the local console and on standard error.
 #include "doorkit/session/startup_messages.hpp"
 
-#include "doorkit/services/end_of_run.hpp"
+#include "doorkit/session/end_of_run.hpp"
 #include "platform/services/services.hpp"
 #include "platform/system/diagnostics.hpp"
 #include "platform/system/file_access.hpp"

@@ -18,6 +18,8 @@ class Display {
   virtual void Invalidate() = 0;
   // False when there is no sysop terminal.
   virtual bool Interactive() const = 0;
+  // True when someone sees the screen: the sysop at the door's terminal, or an attached console.
+  virtual bool Watched() const { return Interactive(); }
 };
 
 class HeadlessDisplay final : public Display {

@@ -105,6 +105,7 @@ class SharedDisplay final : public Display {
   void Invalidate() override;
   // Whether the door has a terminal of its own; an attached console does not make it one.
   bool Interactive() const override { return inner_.Interactive(); }
+  bool Watched() const override { return inner_.Watched() || share_.ConsoleCount() > 0; }
 
  private:
   Display& inner_;

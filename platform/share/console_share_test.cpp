@@ -165,11 +165,13 @@ TEST_F(ShareTest, AttachedConsoleSeesTheScreenAndItsKeysJoinTheLocalOnes) {
   SharedDisplay display(headless, *share);
   SharedKeyboard keyboard(local, *share);
   console.Write("Hello, sysop\a");
+  EXPECT_FALSE(display.Watched()) << "no terminal of its own and no console yet";
   int fd = Connect(share->Path());
   ASSERT_GE(fd, 0);
   Send(fd, "A\x50\x19");
   display.Flush(console);
   std::string frame = Received(fd);
+  EXPECT_TRUE(display.Watched()) << "the attached console sees the screen";
   EXPECT_NE(frame.find("Hello, sysop"), std::string::npos);
   EXPECT_NE(frame.find('\a'), std::string::npos);
   EXPECT_EQ(console.TakeBells(), 1) << "the door's own terminal still rings";

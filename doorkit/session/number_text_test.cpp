@@ -1,5 +1,5 @@
 // Typed and given numbers: blanks, signs, hexadecimal, the 32-bit range and the low 16 bits.
-#include "doorkit/comms/number_text.hpp"
+#include "doorkit/session/number_text.hpp"
 
 #include <gtest/gtest.h>
 

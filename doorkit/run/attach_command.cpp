@@ -1,5 +1,5 @@
 // The attach command over the platform's attach client and runtime directory.
-#include "doorkit/host/attach_command.hpp"
+#include "doorkit/run/attach_command.hpp"
 
 #include "platform/share/attach_client.hpp"
 #include "platform/share/runtime_directory.hpp"

@@ -1,5 +1,5 @@
 // Starting the web console's program over the platform's sibling programs.
-#include "doorkit/host/web_launch.hpp"
+#include "doorkit/run/web_launch.hpp"
 
 #include <string>
 

@@ -1,11 +1,11 @@
 // Building pictures cell by cell and composing their rows into pieces.
-#include "tunes/picture_canvas.hpp"
+#include "screens/picture_canvas.hpp"
 
 #include <string>
 
 #include "doorkit/comms/door_output.hpp"
 
-namespace tunes {
+namespace screens {
 
 using doorkit::Text;
 using namespace doorkit;  // the _cp suffix
@@ -225,4 +225,4 @@ void SendPieces(const std::vector<Text>& pieces) {
   }
 }
 
-}  // namespace tunes
+}  // namespace screens

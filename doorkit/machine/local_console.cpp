@@ -1,7 +1,6 @@
 // Local-console services over the platform.
-#include "doorkit/services/local_console.hpp"
+#include "doorkit/machine/local_console.hpp"
 
-#include "doorkit/host/console_offer.hpp"
 #include "platform/screen/display.hpp"
 #include "platform/services/services.hpp"
 
@@ -18,7 +17,7 @@ void Delay(uint16_t ms) {
 }
 bool LocalScreenSeen() {
   const platform::Display* display = platform::Current().display;
-  return (display != nullptr && display->Interactive()) || ConsoleAttached();
+  return display != nullptr && display->Watched();
 }
 
 }  // namespace doorkit

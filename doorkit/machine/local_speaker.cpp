@@ -1,5 +1,5 @@
 // The local speaker over the platform's.
-#include "doorkit/services/local_speaker.hpp"
+#include "doorkit/machine/local_speaker.hpp"
 
 #include "platform/services/services.hpp"
 

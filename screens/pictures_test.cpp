@@ -1,6 +1,6 @@
 // The pictures: each one checked cell by cell against its geometry, and against what a real
 // terminal of 80 columns makes of the same bytes.
-#include "tunes/pictures.hpp"
+#include "screens/pictures.hpp"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@
 #include "test_support/door_fixture.hpp"
 #include "test_support/vterm_screen.hpp"
 
-namespace tunes {
+namespace screens {
 namespace {
 
 using namespace doorkit;  // the _cp suffix
@@ -337,4 +337,4 @@ TEST_F(PicturesTest, TitleScreenPlainShowsTheSameCharacters) {
 }
 
 }  // namespace
-}  // namespace tunes
+}  // namespace screens

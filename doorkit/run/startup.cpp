@@ -1,14 +1,14 @@
 // Start-up and shutdown of the door kit.
-#include "doorkit/session/startup.hpp"
+#include "doorkit/run/startup.hpp"
 
 #include "doorkit/comms/door_output.hpp"
 #include "doorkit/comms/serial_port.hpp"
 #include "doorkit/comms/status_line.hpp"
-#include "doorkit/host/console_offer.hpp"
 #include "doorkit/log/door_log.hpp"
+#include "doorkit/run/console_offer.hpp"
+#include "doorkit/run/line_choice.hpp"
 #include "doorkit/session/configuration.hpp"
 #include "doorkit/session/door_session.hpp"
-#include "doorkit/session/line_choice.hpp"
 #include "doorkit/session/line_kind.hpp"
 #include "doorkit/session/startup_messages.hpp"
 #include "doorkit/session/text_file_reader.hpp"

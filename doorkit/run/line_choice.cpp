@@ -1,6 +1,7 @@
 // Opening the caller's line at start-up.
-#include "doorkit/session/line_choice.hpp"
+#include "doorkit/run/line_choice.hpp"
 
+#include "doorkit/comms/key_input.hpp"
 #include "doorkit/comms/serial_port.hpp"
 #include "doorkit/session/door_session.hpp"
 #include "doorkit/session/line_kind.hpp"
@@ -75,6 +76,7 @@ void OpenCallerLine(const CommandLine& commandLine, bool localLogon) {
     reason->clear();
     return OpenChosen(line, options, com, reason.get());
   });
+  SetLineRoomWaiter(DoorWaitForLineRoom);
   PortOpen(line.com);
   if (Port().open) return;
   const std::string why = reason->empty() ? "unknown error" : *reason;

@@ -1,15 +1,15 @@
 // The title screen, the two main menus, the editor's menu and the song list.
-#include "tunes/pictures.hpp"
+#include "screens/pictures.hpp"
 
 #include <array>
 #include <string>
 
 #include "doorkit/comms/door_output.hpp"
 #include "doorkit/session/door_session.hpp"
-#include "tunes/picture_canvas.hpp"
-#include "tunes/song_titles.hpp"
+#include "screens/picture_canvas.hpp"
+#include "screens/song_titles.hpp"
 
-namespace tunes {
+namespace screens {
 
 using doorkit::Text;
 using namespace doorkit;  // the _cp suffix
@@ -208,4 +208,4 @@ void SongListPicture() {
   for (std::string_view line : kPlainSongLines) DoorPrintLine(line);
 }
 
-}  // namespace tunes
+}  // namespace screens

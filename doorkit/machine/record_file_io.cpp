@@ -1,8 +1,8 @@
 // Record files for the door application, with the run time's fatal I/O errors.
-#include "doorkit/services/record_file_io.hpp"
+#include "doorkit/machine/record_file_io.hpp"
 
 #include "doorkit/comms/door_output.hpp"
-#include "doorkit/services/end_of_run.hpp"
+#include "doorkit/session/end_of_run.hpp"
 #include "platform/system/diagnostics.hpp"
 
 namespace doorkit {

@@ -1,13 +1,13 @@
 // The tune titles.
-#include "tunes/song_titles.hpp"
+#include "screens/song_titles.hpp"
 
 #include <array>
 
-namespace tunes {
+namespace screens {
 
 namespace {
 
-constexpr std::array<std::string_view, kSongCount> kTitles = {
+constexpr std::array<std::string_view, tunes::kSongCount> kTitles = {
     "Sweet Child 'o Mine",
     "Ambulance Siren",
     "Popeye",
@@ -39,7 +39,7 @@ constexpr std::array<std::string_view, kSongCount> kTitles = {
 }  // namespace
 
 std::string_view SongTitle(int16_t song) {
-  if (song > kSongCount) return {};
+  if (song > tunes::kSongCount) return {};
   return kTitles[song <= 1 ? 0 : song - 1];
 }
 
@@ -56,4 +56,4 @@ std::string_view SongListTitle(int song) {
   }
 }
 
-}  // namespace tunes
+}  // namespace screens

@@ -1,5 +1,5 @@
 // The web command over the platform's web console and runtime directory.
-#include "doorkit/web/web_command.hpp"
+#include "doorkit/web_console/web_command.hpp"
 
 #include "platform/share/runtime_directory.hpp"
 #include "platform/web/web_console.hpp"

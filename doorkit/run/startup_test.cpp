@@ -1,5 +1,5 @@
 // Start-up in its order, the IRQ parameter, the caller's line, and the one shutdown.
-#include "doorkit/session/startup.hpp"
+#include "doorkit/run/startup.hpp"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

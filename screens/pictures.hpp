@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-namespace tunes {
+namespace screens {
 
 // The line of 30 characters that follows the name and version on the door's headers.
 inline constexpr std::string_view kCreditLine = "Page the sysop, then chat away";
@@ -19,4 +19,4 @@ void EditorMenuPicture();
 // The 26 songs by number, drawn on a cleared screen.
 void SongListPicture();
 
-}  // namespace tunes
+}  // namespace screens

@@ -10,7 +10,7 @@
 
 #include "doorkit/text.hpp"
 
-namespace tunes {
+namespace screens {
 
 enum class PictureColour : uint8_t { kFrame, kField, kBright, kDark, kText, kKey };
 
@@ -70,4 +70,4 @@ std::vector<doorkit::Text> ComposePieces(const PictureCanvas& canvas, const RowS
 // Writes the pieces to both sides.
 void SendPieces(const std::vector<doorkit::Text>& pieces);
 
-}  // namespace tunes
+}  // namespace screens

@@ -18,8 +18,6 @@ struct ConsoleOfferHooks {
   std::function<void(int node, std::function<std::string()> describe)> offer;
   // Every attached console rings.
   std::function<void()> ring;
-  // How many consoles are attached now.
-  std::function<int()> attachedConsoles;
   // Starts the notify program with these variables; false with the reason in *error.
   std::function<bool(const std::string& program,
                      const std::vector<std::pair<std::string, std::string>>& variables,
@@ -32,14 +30,11 @@ ConsoleOfferHooks& StartupConsoleOffer();
 // --notify for the pages to come.
 void OfferLocalConsole(const CommandLine& commandLine);
 
-// A page has started (the notice is on the local screen): the attached consoles ring and the
-// notify program learns the node, the caller and the reason.
+// A page has started (the notice is on the local screen, the call's activity says so): the
+// attached consoles ring and the notify program learns the node, the caller and the reason.
 void AnnouncePage(const Text& reason);
 // The page is over: answered, or the "Finished paging" prompt has had its key.
 void PageEnded();
-bool PageInProgress();
-// True when a console is attached to the local screen.
-bool ConsoleAttached();
 
 // The node's line for an attach listing: caller TAB minutes on TAB "paging" or "idle", UTF-8;
 // while paging, then TAB the reason TAB the seconds since the page began.

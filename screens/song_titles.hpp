@@ -5,13 +5,13 @@
 #include <cstdint>
 #include <string_view>
 
-namespace tunes {
+#include "tunes/tune_table.hpp"
 
-inline constexpr int kSongCount = 26;
+namespace screens {
 
 // The title of song 1-26 (1 for anything below); empty above 26, where no tune plays.
 std::string_view SongTitle(int16_t song);
 // The title that the ANSI song list shows for song 1-26; three are worded to fit the list.
 std::string_view SongListTitle(int song);
 
-}  // namespace tunes
+}  // namespace screens

@@ -1,5 +1,5 @@
 // Conversion of typed or given text to a number.
-#include "doorkit/comms/number_text.hpp"
+#include "doorkit/session/number_text.hpp"
 
 namespace doorkit {
 

@@ -1,10 +1,10 @@
 // Building and installing the Linux platform for a run.
-#include "doorkit/host/program_host.hpp"
+#include "doorkit/run/program_host.hpp"
 
 #include <string>
 
-#include "doorkit/host/console_offer.hpp"
-#include "doorkit/session/line_choice.hpp"
+#include "doorkit/run/console_offer.hpp"
+#include "doorkit/run/line_choice.hpp"
 #include "platform/host/linux_platform.hpp"
 #include "platform/line/stdio_line_device.hpp"
 #include "platform/line/tty_line_device.hpp"
@@ -57,7 +57,6 @@ ProgramHost::ProgramHost(const CommandLine& commandLine) : runtimeDir_(commandLi
   offer.ring = [this] {
     if (share_) share_->Ring();
   };
-  offer.attachedConsoles = [this] { return share_ ? share_->ConsoleCount() : 0; };
   offer.startProgram = platform::StartNotifyProgram;
 }
 

@@ -1,5 +1,5 @@
 // The sysop tools' output over the platform.
-#include "doorkit/services/tool_io.hpp"
+#include "doorkit/machine/tool_io.hpp"
 
 #include <cstring>
 

@@ -1,5 +1,5 @@
 // Random numbers over the platform's system services.
-#include "doorkit/services/random_numbers.hpp"
+#include "doorkit/machine/random_numbers.hpp"
 
 #include "platform/services/services.hpp"
 

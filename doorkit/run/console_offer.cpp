@@ -1,7 +1,6 @@
 // Offering the console and announcing pages, over the hooks the program host sets.
-#include "doorkit/host/console_offer.hpp"
+#include "doorkit/run/console_offer.hpp"
 
-#include "doorkit/comms/chat_mode.hpp"
 #include "doorkit/log/door_log.hpp"
 #include "doorkit/session/startup_messages.hpp"
 #include "doorkit/session/time_accounting.hpp"
@@ -13,9 +12,6 @@ namespace {
 
 // Made at its first use: the program starts without a constructor of its own to run.
 struct OfferState {
-  bool paging = false;
-  std::string pageReason;  // UTF-8
-  int64_t pageStartMs = 0;
   std::string notifyProgram;
   std::string webUrl;
 };
@@ -44,7 +40,6 @@ void OfferLocalConsole(const CommandLine& commandLine) {
   OfferState& state = State();
   state.notifyProgram = commandLine.notifyProgram;
   state.webUrl = commandLine.webUrl;
-  state.paging = false;
   ConsoleOfferHooks& hooks = StartupConsoleOffer();
   if (hooks.offer) hooks.offer(Session().nodeNumber, DescribeNode);
 }
@@ -67,16 +62,8 @@ std::vector<std::pair<std::string, std::string>> PageVariables(const Text& reaso
   return variables;
 }
 
-bool ConsoleAttached() {
-  ConsoleOfferHooks& hooks = StartupConsoleOffer();
-  return hooks.attachedConsoles && hooks.attachedConsoles() > 0;
-}
-
 void AnnouncePage(const Text& reason) {
-  OfferState& state = State();
-  state.paging = true;
-  state.pageReason = OneField(Cp437ToUtf8(reason));
-  state.pageStartMs = SessionClockMs();
+  const OfferState& state = State();
   ConsoleOfferHooks& hooks = StartupConsoleOffer();
   if (hooks.ring) hooks.ring();
   if (state.notifyProgram.empty() || !hooks.startProgram) {
@@ -94,23 +81,17 @@ void AnnouncePage(const Text& reason) {
 }
 
 void PageEnded() {
-  State().paging = false;
-  State().pageReason.clear();
   LogPageEnded();
 }
 
-bool PageInProgress() {
-  return State().paging;
-}
-
 std::string DescribeNode() {
-  const OfferState& offer = State();
-  const char* state = ChatActive() ? "chatting" : offer.paging ? "paging" : "idle";
+  const CallActivity& activity = Session().activity;
+  const char* state = activity.chatting ? "chatting" : activity.paging ? "paging" : "idle";
   std::string line = OneField(Cp437ToUtf8(Session().userName)) + "\t" +
                      std::to_string(MinutesUsed()) + "\t" + state;
-  if (!ChatActive() && offer.paging) {
-    line += "\t" + offer.pageReason + "\t" +
-            std::to_string((SessionClockMs() - offer.pageStartMs) / 1000);
+  if (!activity.chatting && activity.paging) {
+    line += "\t" + OneField(Cp437ToUtf8(activity.pageReason)) + "\t" +
+            std::to_string((SessionClockMs() - activity.pageStartMs) / 1000);
   }
   return line;
 }

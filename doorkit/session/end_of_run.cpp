@@ -1,5 +1,5 @@
 // Ending the run by unwinding to main.
-#include "doorkit/services/end_of_run.hpp"
+#include "doorkit/session/end_of_run.hpp"
 
 #include "platform/system/wakeup.hpp"
 
