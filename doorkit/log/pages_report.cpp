@@ -112,7 +112,7 @@ std::string PagesTable(const std::vector<PageRecord>& pages, std::optional<int64
     answeredWidth = std::max(answeredWidth, DisplayWidth(OutcomeText(*page)));
   }
   auto row = [&](std::string when, std::string node, std::string caller, std::string answered,
-                 std::string reason) {
+                 const std::string& reason) {
     return Padded(std::move(when), 25) + "  " + Padded(std::move(node), nodeWidth) + "  " +
            Padded(std::move(caller), callerWidth) + "  " +
            Padded(std::move(answered), answeredWidth) + "  " + reason + "\n";

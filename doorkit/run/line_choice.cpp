@@ -71,8 +71,7 @@ void OpenCallerLine(const CommandLine& commandLine, bool localLogon) {
     s.baudRate = s.statedRate > 0 ? s.statedRate : UnstatedLineRate(s);
 
   auto reason = std::make_shared<std::string>();
-  const CommandLine options = commandLine;
-  SetLineOpener([line, options, reason](int com) {
+  SetLineOpener([line, options = commandLine, reason](int com) {
     reason->clear();
     return OpenChosen(line, options, com, reason.get());
   });

@@ -48,6 +48,7 @@ constexpr int16_t kAmplitude = 6000;
   X(snd_pcm_close)
 
 struct AlsaLibrary {
+// NOLINTNEXTLINE(bugprone-macro-parentheses): a declaration, not an expression
 #define PARLEYBOX_ALSA_MEMBER(name) decltype(&::name) name = nullptr;
   PARLEYBOX_ALSA_FUNCTIONS(PARLEYBOX_ALSA_MEMBER)
 #undef PARLEYBOX_ALSA_MEMBER

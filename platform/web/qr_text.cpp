@@ -19,8 +19,10 @@ std::vector<std::vector<bool>> QrModules(std::string_view text) {
       QRcode_encodeString8bit(copy.c_str(), 0, QR_ECLEVEL_M), QRcode_free);
   std::vector<std::vector<bool>> modules;
   if (!code) return modules;
+  modules.reserve(code->width);
   for (int y = 0; y < code->width; ++y) {
     std::vector<bool> row;
+    row.reserve(code->width);
     for (int x = 0; x < code->width; ++x) row.push_back((code->data[y * code->width + x] & 1) != 0);
     modules.push_back(std::move(row));
   }
