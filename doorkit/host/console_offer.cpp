@@ -5,6 +5,7 @@
 #include "doorkit/log/door_log.hpp"
 #include "doorkit/session/startup_messages.hpp"
 #include "doorkit/session/time_accounting.hpp"
+#include "platform/charset/cp437.hpp"
 #include "platform/system/diagnostics.hpp"
 
 namespace doorkit {
@@ -58,8 +59,8 @@ std::string WebConsoleNodeUrl(const std::string& base, int node) {
 std::vector<std::pair<std::string, std::string>> PageVariables(const Text& reason) {
   std::vector<std::pair<std::string, std::string>> variables = {
       {"PARLEYBOX_NODE", std::to_string(Session().nodeNumber)},
-      {"PARLEYBOX_CALLER", Cp437ToUtf8(Session().userName)},
-      {"PARLEYBOX_REASON", Cp437ToUtf8(reason)}};
+      {"PARLEYBOX_CALLER", platform::Cp437ToUtf8(Session().userName)},
+      {"PARLEYBOX_REASON", platform::Cp437ToUtf8(reason)}};
   if (!State().webUrl.empty()) {
     variables.emplace_back("PARLEYBOX_URL",
                            WebConsoleNodeUrl(State().webUrl, Session().nodeNumber));
@@ -75,7 +76,7 @@ bool ConsoleAttached() {
 void AnnouncePage(const Text& reason) {
   OfferState& state = State();
   state.paging = true;
-  state.pageReason = OneField(Cp437ToUtf8(reason));
+  state.pageReason = OneField(platform::Cp437ToUtf8(reason));
   state.pageStartMs = SessionClockMs();
   ConsoleOfferHooks& hooks = StartupConsoleOffer();
   if (hooks.ring) hooks.ring();
@@ -106,7 +107,7 @@ bool PageInProgress() {
 std::string DescribeNode() {
   const OfferState& offer = State();
   const char* state = ChatActive() ? "chatting" : offer.paging ? "paging" : "idle";
-  std::string line = OneField(Cp437ToUtf8(Session().userName)) + "\t" +
+  std::string line = OneField(platform::Cp437ToUtf8(Session().userName)) + "\t" +
                      std::to_string(MinutesUsed()) + "\t" + state;
   if (!ChatActive() && offer.paging) {
     line += "\t" + offer.pageReason + "\t" +

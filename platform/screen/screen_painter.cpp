@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "platform/charset/cp437.hpp"
+#include "platform/charset/utf8.hpp"
 
 namespace platform {
 
