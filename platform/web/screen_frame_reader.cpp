@@ -5,14 +5,13 @@
 #include <vector>
 
 #include "platform/charset/utf8.hpp"
+#include "platform/screen/pc_colours.hpp"
 #include "platform/web/node_status.hpp"
 
 namespace platform::web {
 
 namespace {
 
-// ANSI colour order (red first) to PC order (blue first).
-constexpr uint8_t kAnsiToPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 constexpr std::size_t kMaxParams = 32;
 
 }  // namespace
@@ -141,11 +140,11 @@ void ScreenFrameReader::Sgr() {
     if (code == 0) {
       pen_ = 0x07;
     } else if (code >= 30 && code <= 37) {
-      pen_ = static_cast<uint8_t>((pen_ & 0xF0) | kAnsiToPc[code - 30]);
+      pen_ = static_cast<uint8_t>((pen_ & 0xF0) | AnsiToPcColour(code - 30));
     } else if (code >= 90 && code <= 97) {
-      pen_ = static_cast<uint8_t>((pen_ & 0xF0) | 8 | kAnsiToPc[code - 90]);
+      pen_ = static_cast<uint8_t>((pen_ & 0xF0) | 8 | AnsiToPcColour(code - 90));
     } else if (code >= 40 && code <= 47) {
-      pen_ = static_cast<uint8_t>((pen_ & 0x8F) | (kAnsiToPc[code - 40] << 4));
+      pen_ = static_cast<uint8_t>((pen_ & 0x8F) | (AnsiToPcColour(code - 40) << 4));
     } else if (code == 5) {
       pen_ |= 0x80;
     }
