@@ -1,6 +1,6 @@
 // Starting the notify program: a double fork so that init reaps it, exec errors reported
 // through a close-on-exec pipe, and nothing but its own name on its command line.
-#include "platform/share/notify_program.hpp"
+#include "platform/system/notify_program.hpp"
 
 #include <fcntl.h>
 #include <poll.h>
