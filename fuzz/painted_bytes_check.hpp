@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/charset/utf8.hpp"
+
 namespace fuzz_check {
 
 namespace detail {
@@ -56,29 +58,11 @@ inline bool Csi(std::string_view& s, int columns, int rows) {
 
 // One UTF-8 character that shows as a glyph: never a C0 or C1 control, never malformed.
 inline bool Glyph(std::string_view& s) {
-  auto b = [&](std::size_t i) { return static_cast<uint8_t>(s[i]); };
-  uint32_t cp = 0;
-  std::size_t length = 0;
-  if (b(0) < 0x80) {
-    cp = b(0);
-    length = 1;
-  } else if ((b(0) & 0xE0) == 0xC0) {
-    cp = b(0) & 0x1F;
-    length = 2;
-  } else if ((b(0) & 0xF0) == 0xE0) {
-    cp = b(0) & 0x0F;
-    length = 3;
-  } else {
+  platform::Utf8Character c = platform::DecodeUtf8(s);
+  if (c.length == 0) return false;
+  if (c.codePoint < 0x20 || c.codePoint == 0x7F || (c.codePoint >= 0x80 && c.codePoint < 0xA0))
     return false;
-  }
-  if (s.size() < length) return false;
-  for (std::size_t i = 1; i < length; ++i) {
-    if ((b(i) & 0xC0) != 0x80) return false;
-    cp = (cp << 6) | (b(i) & 0x3F);
-  }
-  if ((length == 2 && cp < 0x80) || (length == 3 && cp < 0x800)) return false;  // overlong
-  if (cp < 0x20 || cp == 0x7F || (cp >= 0x80 && cp < 0xA0)) return false;
-  s.remove_prefix(length);
+  s.remove_prefix(c.length);
   return true;
 }
 

@@ -22,6 +22,7 @@
 #include "doorkit/session/end_of_run.hpp"
 #include "doorkit/session/startup_messages.hpp"
 #include "doorkit/text.hpp"
+#include "platform/charset/cp437.hpp"
 #include "test_support/door_fixture.hpp"
 
 namespace doorkit {
@@ -43,6 +44,9 @@ inline void PrintTo(const DoorSession& s, std::ostream* os) {
 }  // namespace doorkit
 
 namespace doorkit::testing {
+
+// Expected messages are written in UTF-8 and compared as the CP437 the door shows.
+using platform::Utf8ToCp437;
 
 // A directory under /tmp that everyone may enter, removed with everything in it at the end.
 class ScratchDir {

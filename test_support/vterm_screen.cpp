@@ -33,15 +33,8 @@ VtermScreen::~VtermScreen() {
 }
 
 void VtermScreen::Feed(std::string_view cp437) {
-  std::string utf8;
-  for (char ch : cp437) {
-    auto b = static_cast<uint8_t>(ch);
-    if (b < 0x20 || b == 0x7F) {
-      utf8 += ch;  // a control byte acts on the terminal
-    } else {
-      platform::AppendUtf8(utf8, platform::kCp437ToUnicode[b]);
-    }
-  }
+  // A control byte acts on the terminal.
+  std::string utf8 = platform::Cp437ToUtf8KeepingControls(cp437);
   vterm_input_write(vt_, utf8.data(), utf8.size());
 }
 

@@ -6,15 +6,10 @@
 #include "doorkit/comms/serial_port.hpp"
 #include "doorkit/comms/status_line.hpp"
 #include "doorkit/session/door_session.hpp"
+#include "platform/screen/pc_colours.hpp"
 #include "platform/services/services.hpp"
 
 namespace doorkit {
-
-namespace {
-// SGR codes for PC colours 0-7, foreground then background.
-constexpr const char* kForegroundCode[8] = {";30", ";34", ";32", ";36", ";31", ";35", ";33", ";37"};
-constexpr const char* kBackgroundCode[8] = {";40", ";44", ";42", ";46", ";41", ";45", ";43", ";47"};
-}  // namespace
 
 void RemoteSendText(std::string_view text) {
   CallerView().Follow(text);
@@ -43,8 +38,10 @@ Text AnsiColourCode(uint8_t attribute) {
   Text s = "\x1b[0";
   if (attribute & 0x80) s += ";5";
   if (attribute & 0x08) s += ";1";
-  s += kForegroundCode[attribute & 7];
-  s += kBackgroundCode[(attribute >> 4) & 7];
+  s += ";3";
+  s += static_cast<char>('0' + platform::PcToAnsiColour(attribute));
+  s += ";4";
+  s += static_cast<char>('0' + platform::PcToAnsiColour(attribute >> 4));
   s += 'm';
   return s;
 }

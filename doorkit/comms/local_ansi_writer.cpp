@@ -1,6 +1,7 @@
 // The local ANSI interpreter: a small state machine over the pending sequence.
 #include "doorkit/comms/local_ansi_writer.hpp"
 
+#include "platform/screen/pc_colours.hpp"
 #include "platform/services/services.hpp"
 
 namespace doorkit {
@@ -9,8 +10,6 @@ namespace {
 
 constexpr uint8_t kEsc = 0x1B;
 constexpr std::size_t kMaxPending = 255;
-// ANSI colour index to PC colour, the inverse of the SGR tables.
-constexpr uint8_t kAnsiToPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
 bool IsDigit(uint8_t c) {
   return c >= '0' && c <= '9';
@@ -190,9 +189,9 @@ void LocalAnsiWriter::SelectGraphicRendition(std::string_view params) {
     } else if (n == 5) {
       a |= 0x80;
     } else if (n >= 30 && n <= 37) {
-      a = static_cast<uint8_t>((a & 0xF8) | kAnsiToPc[n - 30]);
+      a = static_cast<uint8_t>((a & 0xF8) | platform::AnsiToPcColour(n - 30));
     } else if (n >= 40 && n <= 47) {
-      a = static_cast<uint8_t>((a & 0x8F) | (kAnsiToPc[n - 40] << 4));
+      a = static_cast<uint8_t>((a & 0x8F) | (platform::AnsiToPcColour(n - 40) << 4));
     }
     con.SetTextAttr(a);
     if (params.empty() || params.front() != ';') return;

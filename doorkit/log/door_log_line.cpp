@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "platform/charset/cp437.hpp"
+#include "platform/charset/utf8.hpp"
 
 namespace doorkit {
 
@@ -28,19 +29,9 @@ bool NeedsQuotes(std::string_view value) {
 
 // The length of the valid UTF-8 sequence at the start of text that is no C1 control, or 0.
 std::size_t PrintableUtf8Length(std::string_view text) {
-  auto c = static_cast<unsigned char>(text[0]);
-  std::size_t length = (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
-  if (length == 0 || text.size() < length) return 0;
-  char32_t cp = c & (0x7F >> length);
-  for (std::size_t k = 1; k < length; ++k) {
-    auto next = static_cast<unsigned char>(text[k]);
-    if ((next & 0xC0) != 0x80) return 0;
-    cp = (cp << 6) | (next & 0x3F);
-  }
-  constexpr char32_t kShortest[] = {0, 0, 0x80, 0x800, 0x10000};
-  if (cp < kShortest[length] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-  if (cp <= 0x9F) return 0;  // C1 controls: CSI and its kin on some terminals
-  return length;
+  platform::Utf8Character c = platform::DecodeUtf8(text);
+  if (c.codePoint <= 0x9F) return 0;  // C1 controls: CSI and its kin on some terminals
+  return c.length;
 }
 
 void AppendEscaped(std::string& out, std::string_view text, bool quoted) {
@@ -229,16 +220,7 @@ std::optional<LogLine> ParseLogLine(std::string_view text) {
 }
 
 std::string Cp437ForLog(std::string_view cp437) {
-  std::string out;
-  for (char ch : cp437) {
-    auto c = static_cast<unsigned char>(ch);
-    if (c < 0x80) {
-      out += ch;
-    } else {
-      platform::AppendUtf8(out, platform::Cp437Glyph(c));
-    }
-  }
-  return out;
+  return platform::Cp437ToUtf8KeepingControls(cp437);
 }
 
 }  // namespace doorkit

@@ -12,17 +12,7 @@
 namespace doorkit {
 
 bool ToolPrint(std::string_view cp437) {
-  std::string utf8;
-  utf8.reserve(cp437.size());
-  for (char c : cp437) {
-    auto b = static_cast<uint8_t>(c);
-    if (b < 0x80) {
-      utf8 += c;
-    } else {
-      platform::AppendUtf8(utf8, platform::kCp437ToUnicode[b]);
-    }
-  }
-  return platform::WriteStandardOutput(utf8);
+  return platform::WriteStandardOutput(platform::Cp437ToUtf8KeepingControls(cp437));
 }
 
 void ToolError(std::string_view utf8) {

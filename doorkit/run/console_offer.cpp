@@ -4,6 +4,7 @@
 #include "doorkit/log/door_log.hpp"
 #include "doorkit/session/startup_messages.hpp"
 #include "doorkit/session/time_accounting.hpp"
+#include "platform/charset/cp437.hpp"
 #include "platform/system/diagnostics.hpp"
 
 namespace doorkit {
@@ -53,8 +54,8 @@ std::string WebConsoleNodeUrl(const std::string& base, int node) {
 std::vector<std::pair<std::string, std::string>> PageVariables(const Text& reason) {
   std::vector<std::pair<std::string, std::string>> variables = {
       {"PARLEYBOX_NODE", std::to_string(Session().nodeNumber)},
-      {"PARLEYBOX_CALLER", Cp437ToUtf8(Session().userName)},
-      {"PARLEYBOX_REASON", Cp437ToUtf8(reason)}};
+      {"PARLEYBOX_CALLER", platform::Cp437ToUtf8(Session().userName)},
+      {"PARLEYBOX_REASON", platform::Cp437ToUtf8(reason)}};
   if (!State().webUrl.empty()) {
     variables.emplace_back("PARLEYBOX_URL",
                            WebConsoleNodeUrl(State().webUrl, Session().nodeNumber));
@@ -87,10 +88,10 @@ void PageEnded() {
 std::string DescribeNode() {
   const CallActivity& activity = Session().activity;
   const char* state = activity.chatting ? "chatting" : activity.paging ? "paging" : "idle";
-  std::string line = OneField(Cp437ToUtf8(Session().userName)) + "\t" +
+  std::string line = OneField(platform::Cp437ToUtf8(Session().userName)) + "\t" +
                      std::to_string(MinutesUsed()) + "\t" + state;
   if (!activity.chatting && activity.paging) {
-    line += "\t" + OneField(Cp437ToUtf8(activity.pageReason)) + "\t" +
+    line += "\t" + OneField(platform::Cp437ToUtf8(activity.pageReason)) + "\t" +
             std::to_string((SessionClockMs() - activity.pageStartMs) / 1000);
   }
   return line;

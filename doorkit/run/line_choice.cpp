@@ -6,6 +6,7 @@
 #include "doorkit/session/door_session.hpp"
 #include "doorkit/session/line_kind.hpp"
 #include "doorkit/session/startup_messages.hpp"
+#include "platform/charset/cp437.hpp"
 #include "platform/line/enter_codec.hpp"
 #include "platform/line/stdio_line_device.hpp"
 #include "platform/line/telnet_codec.hpp"
@@ -80,7 +81,7 @@ void OpenCallerLine(const CommandLine& commandLine, bool localLogon) {
   if (Port().open) return;
   const std::string why = reason->empty() ? "unknown error" : *reason;
   StartupError(Text("■ ERROR: Unable to open "_cp) +
-               Utf8ToCp437(DescribeLine(line, commandLine) + ": " + why));
+               platform::Utf8ToCp437(DescribeLine(line, commandLine) + ": " + why));
 }
 
 }  // namespace doorkit

@@ -9,11 +9,11 @@
 #include "platform/line/stdio_line_device.hpp"
 #include "platform/line/tty_line_device.hpp"
 #include "platform/share/console_share.hpp"
-#include "platform/share/notify_program.hpp"
 #include "platform/share/runtime_directory.hpp"
 #include "platform/sound/speaker_factory.hpp"
 #include "platform/system/diagnostics.hpp"
 #include "platform/system/error_report.hpp"
+#include "platform/system/notify_program.hpp"
 #include "platform/system/standard_output.hpp"
 #include "platform/system/wakeup.hpp"
 

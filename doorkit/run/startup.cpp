@@ -13,6 +13,7 @@
 #include "doorkit/session/startup_messages.hpp"
 #include "doorkit/session/text_file_reader.hpp"
 #include "doorkit/session/time_accounting.hpp"
+#include "platform/charset/cp437.hpp"
 #include "platform/services/services.hpp"
 #include "platform/system/diagnostics.hpp"
 
@@ -46,7 +47,7 @@ std::string LineForLog(const CommandLine& commandLine, bool localLogon) {
 void DoorKitStartup(const CommandLine& commandLine) {
   gShutdownInstalled = true;
   if (!commandLine.error.empty())
-    StartupError(Text("■ ERROR: "_cp) + Utf8ToCp437(commandLine.error));
+    StartupError(Text("■ ERROR: "_cp) + platform::Utf8ToCp437(commandLine.error));
   DoorSession& s = Session();
   const std::vector<std::string>& params = commandLine.positional;
 

@@ -10,6 +10,7 @@
 #include "doorkit/session/file_lookup.hpp"
 #include "doorkit/session/startup_messages.hpp"
 #include "doorkit/session/text_file_reader.hpp"
+#include "platform/charset/cp437.hpp"
 #include "platform/system/file_access.hpp"
 
 namespace doorkit {
@@ -55,7 +56,7 @@ bool LocalLogonRequested(const std::vector<std::string>& params) {
 
 void ReadConfiguration(const std::vector<std::string>& params) {
   if (params.empty()) StartupError("■ ERROR: Config file name not specified on command line!"_cp);
-  const Text shownName = Utf8ToCp437(params[0]);
+  const Text shownName = platform::Utf8ToCp437(params[0]);
   platform::InputFile file = OpenConfiguration(params[0]);
   if (!file.IsOpen()) StartupError(Text("■ ERROR: Unable to open file '"_cp) + shownName + "'!");
 

@@ -15,8 +15,4 @@ namespace doorkit {
 // A line for the sysop on the local console alone; the line end is the caller's.
 void StartupNote(std::string_view text);
 
-// Command-line text (UTF-8) as CP437 for the screen; what the code page lacks becomes "?".
-Text Utf8ToCp437(std::string_view utf8);
-std::string Cp437ToUtf8(std::string_view cp437);
-
 }  // namespace doorkit

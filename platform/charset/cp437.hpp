@@ -1,5 +1,6 @@
-// Code page 437: the byte <-> Unicode table, and a literal that turns UTF-8 source text into CP437
-// bytes at compile time, so the door's own texts read naturally in the source.
+// Code page 437: the byte <-> Unicode table, texts turned between CP437 and UTF-8, and a literal
+// that turns UTF-8 source text into CP437 bytes at compile time, so the door's own texts read
+// naturally in the source.
 #pragma once
 
 #include <array>
@@ -7,6 +8,8 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+#include "platform/charset/utf8.hpp"
 
 namespace platform {
 
@@ -67,8 +70,18 @@ constexpr int UnicodeToCp437(char32_t cp) {
   return -1;
 }
 
-// Appends the UTF-8 form of a code point.
-void AppendUtf8(std::string& out, char32_t cp);
+// A byte for a terminal or a file: below 0x80 as it is, control bytes included (they act there);
+// the rest as its glyph's UTF-8 (box and block characters, accented letters, 0xFF as a no-break
+// space).
+void AppendCp437AsUtf8(uint8_t byte, std::string& out);
+// A text for a terminal or a file, byte by byte as AppendCp437AsUtf8 has it.
+std::string Cp437ToUtf8KeepingControls(std::string_view cp437);
+// A text as the PC screen shows it, every byte its glyph (byte 0 a blank), for messages and
+// values that leave the door as text: standard error, a program's environment.
+std::string Cp437ToUtf8(std::string_view cp437);
+// UTF-8 (the command line, the sysop's own words) as CP437 for the screen: what the code page
+// lacks becomes "?", and so does each byte that is not part of a whole UTF-8 character.
+std::string Utf8ToCp437(std::string_view utf8);
 
 // A string literal given in UTF-8, held as CP437 bytes. Used through the _cp suffix.
 template <std::size_t N>
@@ -77,27 +90,12 @@ struct Cp437Literal {
   std::size_t size = 0;
 
   consteval Cp437Literal(const char (&utf8)[N]) {
-    std::size_t i = 0;
-    while (i + 1 < N) {
-      auto c = static_cast<unsigned char>(utf8[i]);
-      char32_t cp = 0;
-      int extra = 0;
-      if (c < 0x80) {
-        cp = c;
-      } else if ((c & 0xE0) == 0xC0) {
-        cp = c & 0x1F;
-        extra = 1;
-      } else if ((c & 0xF0) == 0xE0) {
-        cp = c & 0x0F;
-        extra = 2;
-      } else {
-        cp = c & 0x07;
-        extra = 3;
-      }
-      for (int k = 1; k <= extra; ++k)
-        cp = (cp << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
-      i += 1 + extra;
-      int b = UnicodeToCp437(cp);
+    std::string_view rest(utf8, N - 1);
+    while (!rest.empty()) {
+      Utf8Character c = DecodeUtf8(rest);
+      if (c.length == 0) throw "text is not UTF-8";  // compile-time error
+      rest.remove_prefix(c.length);
+      int b = UnicodeToCp437(c.codePoint);
       if (b < 0) throw "character has no CP437 form";  // compile-time error
       bytes[size++] = static_cast<char>(b);
     }

@@ -19,9 +19,7 @@ TimeOfDay LinuxClock::Now() {
 }
 
 int64_t LinuxClock::MonotonicMs() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+  return ReadMonotonicMs();
 }
 
 void LinuxClock::SleepUntil(int64_t deadlineMs) {

@@ -250,11 +250,8 @@ void KeyDecoder::Ground(uint8_t byte) {
     Emit('\b');  // Backspace sends DEL on Linux terminals
   } else if (byte < 0x80) {
     Emit(byte);
-  } else if (byte >= 0xC2 && byte <= 0xF4) {
+  } else if (utf8_.Feed(byte) == Utf8StreamDecoder::Step::kPending) {
     state_ = State::kUtf8;
-    continuation_ = byte >= 0xF0 ? 3 : byte >= 0xE0 ? 2 : 1;
-    minCodePoint_ = continuation_ == 3 ? 0x10000 : continuation_ == 2 ? 0x800 : 0x80;
-    codePoint_ = byte & (0x3F >> continuation_);
   }
   // Other high bytes are not UTF-8: dropped.
 }
@@ -328,19 +325,19 @@ void KeyDecoder::Ss3(uint8_t byte) {
 }
 
 void KeyDecoder::Utf8(uint8_t byte) {
-  if ((byte & 0xC0) != 0x80) {
-    Reset();  // a broken character is dropped
-    Ground(byte);
-    return;
+  switch (utf8_.Feed(byte)) {
+    case Utf8StreamDecoder::Step::kPending:
+      return;
+    case Utf8StreamDecoder::Step::kCharacter:
+      break;
+    case Utf8StreamDecoder::Step::kInvalid:
+    case Utf8StreamDecoder::Step::kBroken:
+      Reset();  // a broken character is dropped
+      Ground(byte);
+      return;
   }
-  codePoint_ = (codePoint_ << 6) | (byte & 0x3F);
-  if (--continuation_ > 0) return;
   Reset();
-  if (codePoint_ < minCodePoint_ || codePoint_ > 0x10FFFF ||
-      (codePoint_ >= 0xD800 && codePoint_ <= 0xDFFF)) {
-    return;
-  }
-  int cp437 = UnicodeToCp437(codePoint_);
+  int cp437 = UnicodeToCp437(utf8_.CodePoint());
   if (cp437 > 0) Emit(static_cast<uint8_t>(cp437));  // characters the code page lacks are dropped
 }
 

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/charset/utf8.hpp"
+
 namespace platform {
 
 // A terminal sends ESC alone for the Escape key and ESC as the start of every key sequence, so a
@@ -46,14 +48,15 @@ class KeyDecoder {
   void DispatchSs3(uint8_t final);
   void Emit(uint8_t byte) { keys_.push_back(byte); }
   void EmitExtended(uint8_t scan);
-  void Reset() { state_ = State::kGround; }
+  void Reset() {
+    state_ = State::kGround;
+    utf8_.Reset();
+  }
 
   State state_ = State::kGround;
   std::string params_;
   bool paramsOverflow_ = false;
-  char32_t codePoint_ = 0;
-  int continuation_ = 0;
-  char32_t minCodePoint_ = 0;
+  Utf8StreamDecoder utf8_;
   int64_t deadlineMs_ = 0;
   std::deque<uint8_t> keys_;
 };

@@ -7,10 +7,10 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <climits>
 
 #include "platform/services/services.hpp"
+#include "platform/system/clock.hpp"
 #include "platform/system/wakeup.hpp"
 
 namespace platform {
@@ -19,9 +19,7 @@ namespace {
 
 int64_t NowMs() {
   if (Clock* clock = Current().clock) return clock->MonotonicMs();
-  return std::chrono::duration_cast<std::chrono::milliseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
+  return ReadMonotonicMs();
 }
 
 bool HungUp(short revents) {

@@ -1,5 +1,6 @@
 // Socket lines: an inherited descriptor, or a connection to the BBS's port.
 #include "platform/line/socket_line_device.hpp"
+#include "platform/system/clock.hpp"
 
 #include <fcntl.h>
 #include <netdb.h>
@@ -11,7 +12,6 @@
 
 #include <cerrno>
 #include <charconv>
-#include <chrono>
 #include <cstring>
 
 namespace platform {
@@ -26,12 +26,6 @@ bool ValidPort(const std::string& port) {
   int value = 0;
   auto [end, ec] = std::from_chars(port.data(), port.data() + port.size(), value);
   return ec == std::errc() && end == port.data() + port.size() && value >= 1 && value <= 65535;
-}
-
-int64_t SteadyMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
 }
 
 // One address: a non-blocking connect, waited for in poll until the deadline. The descriptor,
@@ -49,7 +43,7 @@ int ConnectOne(const addrinfo& a, int64_t deadlineMs, int* error) {
     return -1;
   }
   for (;;) {
-    int64_t left = deadlineMs - SteadyMs();
+    int64_t left = deadlineMs - ReadMonotonicMs();
     if (left <= 0) {
       *error = ETIMEDOUT;
       close(fd);
@@ -185,7 +179,7 @@ int ConnectTcp(const std::string& text, std::string* error) {
     if (error) *error = gai_strerror(rc);
     return -1;
   }
-  const int64_t deadline = SteadyMs() + kConnectTimeoutMs;
+  const int64_t deadline = ReadMonotonicMs() + kConnectTimeoutMs;
   int fd = -1;
   int lastError = ECONNREFUSED;
   for (addrinfo* a = found; a != nullptr && fd < 0; a = a->ai_next) {

@@ -30,25 +30,15 @@ bool CarriesNoCharacter(char32_t cp) {
 
 }  // namespace
 
-void AppendCp437AsUtf8(uint8_t byte, std::string& out) {
-  if (byte < 0x80) {
-    out += static_cast<char>(byte);
-  } else {
-    AppendUtf8(out, kCp437ToUnicode[byte]);
-  }
-}
-
 void AppendCodePointAsCp437(char32_t cp, std::string& out) {
   if (cp < 0x80) {
     out += static_cast<char>(cp);
     return;
   }
   if (CarriesNoCharacter(cp)) return;
-  for (int b = 0x80; b < 0x100; ++b) {
-    if (kCp437ToUnicode[b] == cp) {
-      out += static_cast<char>(b);
-      return;
-    }
+  if (int b = UnicodeToCp437(cp); b >= 0x80) {
+    out += static_cast<char>(b);
+    return;
   }
   for (const StandIn& s : kStandIns) {
     if (s.cp == cp) {
@@ -60,37 +50,10 @@ void AppendCodePointAsCp437(char32_t cp, std::string& out) {
 }
 
 void Utf8Decoder::Feed(uint8_t byte, std::string& out) {
-  if (need_ > 0) {
-    if (byte >= lower_ && byte <= upper_) {
-      cp_ = (cp_ << 6) | (byte & 0x3F);
-      lower_ = 0x80;
-      upper_ = 0xBF;
-      if (--need_ == 0) AppendCodePointAsCp437(cp_, out);
-      return;
-    }
-    // The sequence broke off: it is dropped, and this byte starts afresh.
-    need_ = 0;
-  }
-  lower_ = 0x80;
-  upper_ = 0xBF;
-  if (byte < 0x80) {
-    out += static_cast<char>(byte);
-  } else if (byte >= 0xC2 && byte <= 0xDF) {
-    need_ = 1;
-    cp_ = byte & 0x1F;
-  } else if (byte >= 0xE0 && byte <= 0xEF) {
-    need_ = 2;
-    cp_ = byte & 0x0F;
-    if (byte == 0xE0) lower_ = 0xA0;  // overlong below U+0800
-    if (byte == 0xED) upper_ = 0x9F;  // surrogates
-  } else if (byte >= 0xF0 && byte <= 0xF4) {
-    need_ = 3;
-    cp_ = byte & 0x07;
-    if (byte == 0xF0) lower_ = 0x90;  // overlong below U+10000
-    if (byte == 0xF4) upper_ = 0x8F;  // beyond U+10FFFF
-  } else {
-    // A stray continuation byte, C0/C1 (always overlong), F5-FF: dropped.
-  }
+  Utf8StreamDecoder::Step step = utf8_.Feed(byte);
+  // The sequence broke off: it is dropped, and this byte starts afresh.
+  if (step == Utf8StreamDecoder::Step::kBroken) step = utf8_.Feed(byte);
+  if (step == Utf8StreamDecoder::Step::kCharacter) AppendCodePointAsCp437(utf8_.CodePoint(), out);
 }
 
 std::unique_ptr<LineDevice> Utf8Line(std::unique_ptr<LineDevice> inner) {

@@ -6,16 +6,14 @@
 #include <memory>
 #include <string>
 
+#include "platform/charset/cp437.hpp"
+#include "platform/charset/utf8.hpp"
 #include "platform/line/coded_line.hpp"
 
 namespace platform {
 
 // What a character the code page does not have becomes.
 inline constexpr char kNoCp437Form = '?';
-
-// Bytes below 0x80 stay as they are, control bytes included; the rest become their glyph's
-// UTF-8 (box and block characters, accented letters, 0xFF as a no-break space).
-void AppendCp437AsUtf8(uint8_t byte, std::string& out);
 
 // The CP437 form of a character that a caller can type: the byte whose glyph it is, a plain
 // stand-in for a few typographic marks ("..." for an ellipsis), nothing for marks that carry no
@@ -31,10 +29,7 @@ class Utf8Decoder {
   void Feed(uint8_t byte, std::string& out);
 
  private:
-  int need_ = 0;  // continuation bytes still to come
-  char32_t cp_ = 0;
-  uint8_t lower_ = 0x80;  // range of the next continuation byte (narrower after E0, ED, F0, F4)
-  uint8_t upper_ = 0xBF;
+  Utf8StreamDecoder utf8_;
 };
 
 class Utf8Codec final : public LineCodec {

@@ -4,13 +4,12 @@
 #include <algorithm>
 
 #include "platform/charset/cp437.hpp"
+#include "platform/charset/utf8.hpp"
+#include "platform/screen/pc_colours.hpp"
 
 namespace platform {
 
 namespace {
-
-// PC colour order (blue first) to ANSI order (red first).
-constexpr uint8_t kPcToAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
 // CAN ends any sequence a cut-off earlier frame may have left open; then reset the pen and
 // clear, so the area beyond 80 x 25 shows the terminal's own background.
@@ -37,9 +36,9 @@ std::string SgrForAttribute(uint8_t attr) {
   int fg = attr & 0x0F;
   int bg = (attr >> 4) & 0x07;
   std::string s = "\x1b[0;";
-  AppendNumber(s, (fg < 8 ? 30 : 90) + kPcToAnsi[fg & 7]);
+  AppendNumber(s, (fg < 8 ? 30 : 90) + PcToAnsiColour(fg));
   s += ';';
-  AppendNumber(s, 40 + kPcToAnsi[bg]);
+  AppendNumber(s, 40 + PcToAnsiColour(bg));
   if (attr & 0x80) s += ";5";
   s += 'm';
   return s;

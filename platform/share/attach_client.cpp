@@ -9,7 +9,6 @@
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -28,6 +27,7 @@
 #include "platform/share/console_share_protocol.hpp"
 #include "platform/share/peer_credentials.hpp"
 #include "platform/share/runtime_directory.hpp"
+#include "platform/system/clock.hpp"
 #include "platform/system/error_report.hpp"
 #include "platform/system/fd_write.hpp"
 #include "platform/system/standard_output.hpp"
@@ -47,12 +47,6 @@ volatile sig_atomic_t gResized = 0;
 void OnResize(int) {
   gResized = 1;
   NotifyInput();
-}
-
-int64_t SteadyMs() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
 void Say(const std::string& text) {
@@ -89,10 +83,10 @@ std::optional<std::string> AskNode(const std::string& path) {
   char ask = static_cast<char>(share::kInfo);
   std::string line;
   if (send(fd, &ask, 1, MSG_NOSIGNAL) == 1) {
-    int64_t deadline = SteadyMs() + kInfoWaitMs;
+    int64_t deadline = ReadMonotonicMs() + kInfoWaitMs;
     char buffer[512];
     while (line.find('\n') == std::string::npos && line.size() < 4096) {
-      int left = static_cast<int>(deadline - SteadyMs());
+      int left = static_cast<int>(deadline - ReadMonotonicMs());
       pollfd p{fd, POLLIN, 0};
       if (left <= 0 || poll(&p, 1, left) <= 0) break;
       ssize_t n = recv(fd, buffer, sizeof buffer, 0);
@@ -229,7 +223,7 @@ bool AttachedConsole::TakeKeys() {
   if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR && errno != EWOULDBLOCK)) {
     return false;
   }
-  int64_t now = SteadyMs();
+  int64_t now = ReadMonotonicMs();
   if (n > 0) decoder_.Feed(std::string_view(buffer, static_cast<std::size_t>(n)), now);
   decoder_.Advance(now);
   while (decoder_.HasKey()) {
@@ -261,7 +255,7 @@ int AttachedConsole::Run() {
     if (TerminateReceived() || HangupReceived()) break;
     int timeout = -1;
     if (auto deadline = decoder_.PendingDeadline()) {
-      timeout = static_cast<int>(std::max<int64_t>(0, *deadline - SteadyMs()));
+      timeout = static_cast<int>(std::max<int64_t>(0, *deadline - ReadMonotonicMs()));
     }
     pollfd fds[3] = {{InputWakeFd(), POLLIN, 0}, {terminal_.Fd(), POLLIN, 0}, {socket_, POLLIN, 0}};
     int r = poll(fds, 3, timeout);

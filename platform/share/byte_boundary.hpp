@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/charset/utf8.hpp"
+
 namespace platform {
 
 // Follows UTF-8 characters and the ESC and CSI sequences far enough to tell their ends. Any
@@ -27,22 +29,29 @@ class ByteBoundary {
         if (b >= 0x40 && b <= 0x7E) state_ = State::kGround;
         return;
       case State::kUtf8:
-        if ((b & 0xC0) == 0x80 && --pending_ > 0) return;
-        state_ = State::kGround;
-        if ((b & 0xC0) == 0x80) return;
+        switch (utf8_.Feed(b)) {
+          case Utf8StreamDecoder::Step::kPending:
+            return;
+          case Utf8StreamDecoder::Step::kCharacter:
+            state_ = State::kGround;
+            return;
+          case Utf8StreamDecoder::Step::kInvalid:
+          case Utf8StreamDecoder::Step::kBroken:
+            state_ = State::kGround;  // the byte that broke the character is read afresh
+            break;
+        }
         break;
       case State::kGround:
         break;
     }
     if (b == 0x1B) {
       state_ = State::kEscape;
-    } else if (b >= 0xC0) {
-      pending_ = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : 1;
+    } else if (b >= 0x80 && utf8_.Feed(b) == Utf8StreamDecoder::Step::kPending) {
       state_ = State::kUtf8;
     }
   }
   State state_ = State::kGround;
-  int pending_ = 0;
+  Utf8StreamDecoder utf8_;
 };
 
 }  // namespace platform

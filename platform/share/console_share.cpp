@@ -6,7 +6,6 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,6 +18,7 @@
 #include "platform/share/console_share_protocol.hpp"
 #include "platform/share/peer_credentials.hpp"
 #include "platform/share/runtime_directory.hpp"
+#include "platform/system/clock.hpp"
 #include "platform/system/diagnostics.hpp"
 #include "platform/system/wakeup.hpp"
 
@@ -35,12 +35,6 @@ constexpr std::size_t kReadChunk = 512;
 constexpr int64_t kStallDropMs = 10'000;
 constexpr int kMaxBellsPerFrame = 3;
 constexpr int kPageBells = 2;
-
-int64_t SteadyMs() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-}
 
 bool FillAddress(const std::string& path, sockaddr_un& address) {
   address = {};
@@ -363,7 +357,7 @@ bool ConsoleShare::SendPending(Client& c, int64_t nowMs) {
 }
 
 void ConsoleShare::SendFrames(const Console& console, int bells) {
-  int64_t now = SteadyMs();
+  int64_t now = ReadMonotonicMs();
   for (std::size_t i = clients_.size(); i-- > 0;) {
     Client& c = *clients_[i];
     if (!c.console) continue;

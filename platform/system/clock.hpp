@@ -1,4 +1,5 @@
-// Time of day, the monotonic clock with its 18.2 Hz tick count, and sleeps to a deadline.
+// The clock: time of day, the monotonic clock with its 18.2 Hz tick count and sleeps to a
+// deadline, and the one read of the system's monotonic clock.
 #pragma once
 
 #include <cstdint>
@@ -26,5 +27,10 @@ class Clock {
   // The PC's 16-bit tick count at about 18.2 Hz, derived from the monotonic clock.
   uint16_t Ticks() { return static_cast<uint16_t>(MonotonicMs() * 182 / 10000); }
 };
+
+// Milliseconds on the system's monotonic clock (CLOCK_MONOTONIC, which std::chrono::steady_clock
+// reads too): the one place it is read. Whatever tests run on the fake platform asks the run's
+// Clock instead, so that time there is the test's.
+int64_t ReadMonotonicMs();
 
 }  // namespace platform

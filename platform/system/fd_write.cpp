@@ -1,8 +1,8 @@
 // Writes with a budget: write(2) until done, poll(2) for room, give up when the time is spent.
 #include "platform/system/fd_write.hpp"
+#include "platform/system/clock.hpp"
 
 #include <poll.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,15 +10,7 @@
 
 namespace platform {
 
-namespace {
-
-int64_t SteadyMs() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 WriteOutcome WriteWithin(int fd, std::string_view data, int budgetMs, std::size_t* written) {
   std::size_t done = 0;
@@ -27,7 +19,7 @@ WriteOutcome WriteWithin(int fd, std::string_view data, int budgetMs, std::size_
     return outcome;
   };
   if (fd < 0) return finish(WriteOutcome::kFailed);
-  const int64_t deadline = SteadyMs() + budgetMs;
+  const int64_t deadline = ReadMonotonicMs() + budgetMs;
   while (done < data.size()) {
     ssize_t n = write(fd, data.data() + done, data.size() - done);
     if (n > 0) {
@@ -36,7 +28,7 @@ WriteOutcome WriteWithin(int fd, std::string_view data, int budgetMs, std::size_
     }
     if (n < 0 && errno == EINTR) continue;
     if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) return finish(WriteOutcome::kFailed);
-    int64_t left = deadline - SteadyMs();
+    int64_t left = deadline - ReadMonotonicMs();
     if (left <= 0) return finish(WriteOutcome::kTimedOut);
     pollfd p{fd, POLLOUT, 0};
     int r = poll(&p, 1, static_cast<int>(left));

@@ -1,4 +1,5 @@
-// Linux system services: getenv, fork/execv/waitpid, getcwd/chdir, a seeded generator.
+// Linux system services: getenv, child programs spawned and waited for, getcwd/chdir, a seeded
+// generator.
 #include "platform/system/linux_system.hpp"
 
 #include <fcntl.h>
@@ -10,6 +11,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <vector>
+
+#include "platform/system/spawn.hpp"
 
 namespace platform {
 
@@ -53,23 +56,16 @@ bool LinuxSystem::RunProgram(const std::string& path) {
 
 pid_t LinuxSystem::StartProgram(const std::string& path, bool foreground) {
   if (path.empty()) return -1;
-  // The child reports a failed exec through a pipe that a successful exec closes.
-  int report[2];
-  if (pipe2(report, O_CLOEXEC) != 0) return -1;
   std::vector<char> arg0(path.begin(), path.end());
   arg0.push_back('\0');
   const char* terminal = programTerminal_.empty() ? nullptr : programTerminal_.c_str();
   char* argv[] = {arg0.data(), nullptr};
-  pid_t child = fork();
-  if (child < 0) {
-    close(report[0]);
-    close(report[1]);
-    return -1;
-  }
-  if (child == 0) {
-    close(report[0]);
-    // Keep the report pipe clear of 0-2, which the terminal is about to take.
-    if (report[1] <= 2) report[1] = fcntl(report[1], F_DUPFD_CLOEXEC, 3);
+  SpawnRequest request;
+  request.path = argv[0];
+  request.argv = argv;
+  // The child makes its own group before its exec, and Spawn returns only once the exec is
+  // done, so the group exists for whoever waits for it.
+  request.prepare = [foreground, terminal] {
     if (foreground) setpgid(0, 0);
     if (terminal != nullptr) UseTerminal(terminal);
     // From a background group tcsetpgrp would stop the child with SIGTTOU.
@@ -79,27 +75,8 @@ pid_t LinuxSystem::StartProgram(const std::string& path, bool foreground) {
       signal(SIGTTOU, SIG_DFL);
     }
     DefaultSignalsForChild();
-    execv(argv[0], argv);
-    int error = errno;
-    [[maybe_unused]] ssize_t n = write(report[1], &error, sizeof error);
-    _exit(127);
-  }
-  // Both sides set the group, so that it exists whichever runs first.
-  if (foreground) setpgid(child, child);
-  close(report[1]);
-  int error = 0;
-  ssize_t got;
-  do {
-    got = read(report[0], &error, sizeof error);
-  } while (got < 0 && errno == EINTR);
-  close(report[0]);
-  if (got > 0) {
-    int status = 0;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-    return -1;
-  }
-  return child;
+  };
+  return Spawn(request).pid;
 }
 
 std::optional<std::string> LinuxSystem::CurrentDirectory() {

@@ -23,6 +23,7 @@
 #include "platform/share/console_share_protocol.hpp"
 #include "platform/share/peer_credentials.hpp"
 #include "platform/share/runtime_directory.hpp"
+#include "platform/system/clock.hpp"
 #include "platform/system/error_report.hpp"
 
 namespace platform::web {
@@ -44,12 +45,6 @@ constexpr std::size_t kMaxInfoLine = 4096;
 
 std::pair<ino_t, int64_t> Identity(const struct stat& st) {
   return {st.st_ino, static_cast<int64_t>(st.st_ctim.tv_sec) * 1'000'000'000 + st.st_ctim.tv_nsec};
-}
-
-int64_t NowMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
 }
 
 void Say(const std::string& text) {
@@ -202,7 +197,7 @@ class NodeBridge::Link : public std::enable_shared_from_this<Link> {
   // The screen changed: the description may have too, so it is asked for, but not too often.
   void InfoSoon() {
     if (infoBusy_ || infoScheduled_) return;
-    int64_t wait = lastInfoMs_ + kInfoIntervalMs - NowMs();
+    int64_t wait = lastInfoMs_ + kInfoIntervalMs - ReadMonotonicMs();
     if (wait <= 0) return RefreshInfo();
     infoScheduled_ = true;
     auto self = shared_from_this();
@@ -220,7 +215,7 @@ class NodeBridge::Link : public std::enable_shared_from_this<Link> {
     }
     infoBusy_ = true;
     infoAgain_ = false;
-    lastInfoMs_ = NowMs();
+    lastInfoMs_ = ReadMonotonicMs();
     infoLine_.clear();
     auto self = shared_from_this();
     infoTimer_.expires_after(kInfoTimeout);
@@ -254,7 +249,7 @@ class NodeBridge::Link : public std::enable_shared_from_this<Link> {
     infoBusy_ = false;
     std::size_t end = infoLine_.find('\n');
     if (answered && end != std::string::npos) {
-      NodeStatus status = ParseNodeDescription(node_, infoLine_.substr(0, end), NowMs());
+      NodeStatus status = ParseNodeDescription(node_, infoLine_.substr(0, end), ReadMonotonicMs());
       if (!known_ || !SameStatus(status, status_)) {
         status_ = status;
         known_ = true;

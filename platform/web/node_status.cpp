@@ -5,6 +5,8 @@
 #include <charconv>
 #include <cstdio>
 
+#include "platform/charset/utf8.hpp"
+
 namespace platform::web {
 
 namespace {
@@ -22,25 +24,6 @@ int Number(std::string_view text) {
   int value = 0;
   std::from_chars(text.data(), text.data() + text.size(), value);
   return std::max(value, 0);
-}
-
-// The length of the valid UTF-8 sequence at the start of text, or 0.
-std::size_t Utf8Length(std::string_view text) {
-  auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-  unsigned char b = byte(0);
-  std::size_t n = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
-  if (n == 0 || n > text.size()) return 0;
-  for (std::size_t i = 1; i < n; ++i) {
-    if ((byte(i) & 0xC0) != 0x80) return 0;
-  }
-  // Overlong forms and surrogates are not valid.
-  if (n == 2 && b < 0xC2) return 0;
-  if (n == 3 && b == 0xE0 && byte(1) < 0xA0) return 0;
-  if (n == 3 && b == 0xED && byte(1) >= 0xA0) return 0;
-  if (n == 4 && ((b == 0xF0 && byte(1) < 0x90) || b > 0xF4 || (b == 0xF4 && byte(1) >= 0x90))) {
-    return 0;
-  }
-  return n;
 }
 
 }  // namespace
@@ -66,7 +49,7 @@ NodeStatus ParseNodeDescription(int node, std::string_view line, int64_t nowMs) 
 std::string JsonString(std::string_view utf8) {
   std::string out = "\"";
   while (!utf8.empty()) {
-    std::size_t n = Utf8Length(utf8);
+    std::size_t n = DecodeUtf8(utf8).length;
     if (n == 0) {
       out += "\\ufffd";
       utf8.remove_prefix(1);

@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/system/clock.hpp"
 #include "platform/web/browser_keys.hpp"
 #include "platform/web/node_bridge.hpp"
 #include "platform/web/web_server.hpp"
@@ -31,9 +32,7 @@ inline constexpr int64_t kPageSilenceMs = 30'000;
 inline constexpr std::size_t kMaxControlMessages = 8;
 
 inline int64_t SteadyNowMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
+  return ReadMonotonicMs();
 }
 
 // The page asks with short texts: "o3" opens node 3's screen, "c" closes it, "k..." sends the

@@ -4,15 +4,14 @@
 #include <charconv>
 #include <vector>
 
-#include "platform/charset/cp437.hpp"
+#include "platform/charset/utf8.hpp"
+#include "platform/screen/pc_colours.hpp"
 #include "platform/web/node_status.hpp"
 
 namespace platform::web {
 
 namespace {
 
-// ANSI colour order (red first) to PC order (blue first).
-constexpr uint8_t kAnsiToPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 constexpr std::size_t kMaxParams = 32;
 
 }  // namespace
@@ -36,17 +35,7 @@ void ScreenFrameReader::Feed(std::string_view bytes) {
         Csi(b);
         break;
       case State::kUtf8:
-        if ((b & 0xC0) != 0x80) {
-          state_ = State::kGround;
-          Put(U'\uFFFD');
-          Ground(b);
-        } else {
-          codePoint_ = (codePoint_ << 6) | (b & 0x3F);
-          if (--pending_ == 0) {
-            state_ = State::kGround;
-            Put(codePoint_);
-          }
-        }
+        Utf8(b);
         break;
     }
   }
@@ -58,14 +47,31 @@ void ScreenFrameReader::Ground(uint8_t b) {
     ++bells_;
   } else if (b == 0x1B) {
     state_ = State::kEscape;
-  } else if (b >= 0xC0 && b < 0xF8) {
-    pending_ = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : 1;
-    codePoint_ = b & (0x3F >> pending_);
-    state_ = State::kUtf8;
   } else if (b >= 0x20 && b < 0x80) {
     Put(b);
   } else if (b >= 0x80) {
-    Put(U'\uFFFD');
+    if (utf8_.Feed(b) == Utf8StreamDecoder::Step::kPending) {
+      state_ = State::kUtf8;
+    } else {
+      Put(kReplacementCharacter);
+    }
+  }
+}
+
+void ScreenFrameReader::Utf8(uint8_t b) {
+  switch (utf8_.Feed(b)) {
+    case Utf8StreamDecoder::Step::kPending:
+      return;
+    case Utf8StreamDecoder::Step::kCharacter:
+      state_ = State::kGround;
+      Put(utf8_.CodePoint());
+      return;
+    case Utf8StreamDecoder::Step::kInvalid:
+    case Utf8StreamDecoder::Step::kBroken:
+      state_ = State::kGround;
+      Put(kReplacementCharacter);
+      Ground(b);
+      return;
   }
 }
 
@@ -134,11 +140,11 @@ void ScreenFrameReader::Sgr() {
     if (code == 0) {
       pen_ = 0x07;
     } else if (code >= 30 && code <= 37) {
-      pen_ = static_cast<uint8_t>((pen_ & 0xF0) | kAnsiToPc[code - 30]);
+      pen_ = static_cast<uint8_t>((pen_ & 0xF0) | AnsiToPcColour(code - 30));
     } else if (code >= 90 && code <= 97) {
-      pen_ = static_cast<uint8_t>((pen_ & 0xF0) | 8 | kAnsiToPc[code - 90]);
+      pen_ = static_cast<uint8_t>((pen_ & 0xF0) | 8 | AnsiToPcColour(code - 90));
     } else if (code >= 40 && code <= 47) {
-      pen_ = static_cast<uint8_t>((pen_ & 0x8F) | (kAnsiToPc[code - 40] << 4));
+      pen_ = static_cast<uint8_t>((pen_ & 0x8F) | (AnsiToPcColour(code - 40) << 4));
     } else if (code == 5) {
       pen_ |= 0x80;
     }

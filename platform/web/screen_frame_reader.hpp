@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/charset/utf8.hpp"
+
 namespace platform::web {
 
 struct ScreenCell {
@@ -35,6 +37,7 @@ class ScreenFrameReader {
   enum class State { kGround, kEscape, kCsi, kUtf8 };
   void Ground(uint8_t b);
   void Csi(uint8_t b);
+  void Utf8(uint8_t b);
   void Dispatch(uint8_t final);
   void Sgr();
   void Put(char32_t glyph);
@@ -43,8 +46,7 @@ class ScreenFrameReader {
   std::array<ScreenCell, kFrameColumns * kFrameRows> cells_{};
   State state_ = State::kGround;
   std::string params_;
-  char32_t codePoint_ = 0;
-  int pending_ = 0;
+  Utf8StreamDecoder utf8_;
   int x_ = 1;
   int y_ = 1;
   uint8_t pen_ = 0x07;

@@ -33,8 +33,7 @@ std::string TerminalScreen::Dump() const {
   std::string out;
   for (int y = 1; y <= rows_; ++y) {
     std::string row = Row(y);
-    std::string line;
-    for (char c : row) platform::AppendUtf8(line, platform::Cp437Glyph(static_cast<uint8_t>(c)));
+    std::string line = platform::Cp437ToUtf8(row);
     // Appended piece by piece: a chain of + on temporaries trips a false -Wrestrict at -O2.
     if (y < 10) out += ' ';
     out += std::to_string(y);

@@ -1,6 +1,6 @@
 // The notify program: its environment, finding it, and a real start that passes the caller's
 // text through unchanged with no shell in between.
-#include "platform/share/notify_program.hpp"
+#include "platform/system/notify_program.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

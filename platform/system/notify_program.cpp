@@ -1,17 +1,18 @@
-// Starting the notify program: a double fork so that init reaps it, exec errors reported
-// through a close-on-exec pipe, and nothing but its own name on its command line.
-#include "platform/share/notify_program.hpp"
+// Starting the notify program: detached so that init reaps it, exec errors reported back, and
+// nothing but its own name on its command line.
+#include "platform/system/notify_program.hpp"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
+
+#include "platform/system/spawn.hpp"
 
 extern char** environ;
 
@@ -30,9 +31,8 @@ bool SameFile(int a, int b) {
          sa.st_ino == sb.st_ino;
 }
 
-// In the grandchild, between fork and exec: only async-signal-safe calls.
-[[noreturn]] void ExecChild(const char* path, char* const argv[], char* const envp[], int report,
-                            int devNull, bool keepStderr) {
+// In the program, between fork and exec: only async-signal-safe calls.
+void PrepareChild(int devNull, bool keepStderr) {
   setsid();
   for (int sig : {SIGINT, SIGQUIT, SIGPIPE, SIGHUP, SIGTERM}) signal(sig, SIG_DFL);
   sigset_t none;
@@ -41,13 +41,6 @@ bool SameFile(int a, int b) {
   dup2(devNull, STDIN_FILENO);
   dup2(devNull, STDOUT_FILENO);
   if (!keepStderr) dup2(devNull, STDERR_FILENO);
-  // The caller's line (a socket handed down, a tty) must not leak into the program.
-  if (report > STDERR_FILENO + 1) close_range(STDERR_FILENO + 1, report - 1, 0);
-  close_range(report + 1, ~0U, 0);
-  execve(path, argv, envp);
-  int e = errno;
-  [[maybe_unused]] ssize_t n = write(report, &e, sizeof e);
-  _exit(127);
 }
 
 }  // namespace
@@ -115,43 +108,20 @@ bool StartNotifyProgram(const std::string& program, const EnvironmentEntries& va
 
   int devNull = open("/dev/null", O_RDWR | O_CLOEXEC);
   if (devNull < 0) return fail(std::string("/dev/null: ") + strerror(errno));
-  int report[2];
-  if (pipe2(report, O_CLOEXEC) != 0) {
-    close(devNull);
-    return fail(std::string("pipe: ") + strerror(errno));
-  }
-  pid_t middle = fork();
-  if (middle == 0) {
-    close(report[0]);
-    pid_t child = fork();
-    if (child == 0) ExecChild(path.c_str(), argv, envp.data(), report[1], devNull, keepStderr);
-    if (child < 0) {
-      int e = errno;
-      [[maybe_unused]] ssize_t n = write(report[1], &e, sizeof e);
-    }
-    _exit(0);
-  }
-  close(report[1]);
+  SpawnRequest request;
+  request.path = path.c_str();
+  request.argv = argv;
+  request.envp = envp.data();
+  request.prepare = [devNull, keepStderr] { PrepareChild(devNull, keepStderr); };
+  // The caller's line (a socket handed down, a tty) must not leak into the program.
+  request.closeOtherDescriptors = true;
+  request.detach = true;
+  request.reportWaitMs = kExecReportMs;
+  Spawned started = Spawn(request);
   close(devNull);
-  if (middle < 0) {
-    close(report[0]);
-    return fail(std::string("fork: ") + strerror(errno));
-  }
-  // The middle process ends at once, so this wait is short.
-  while (waitpid(middle, nullptr, 0) < 0 && errno == EINTR) {
-  }
-  int childError = 0;
-  ssize_t got = 0;
-  pollfd p{report[0], POLLIN, 0};
-  if (poll(&p, 1, kExecReportMs) > 0) {
-    do {
-      got = read(report[0], &childError, sizeof childError);
-    } while (got < 0 && errno == EINTR);
-  }
-  close(report[0]);
-  if (got == static_cast<ssize_t>(sizeof childError))
-    return fail(path + ": " + strerror(childError));
-  return true;
+  if (started.pid >= 0) return true;
+  std::string what = std::string_view(started.failedStep) == "exec" ? path : started.failedStep;
+  return fail(what + ": " + strerror(started.error));
 }
 
 }  // namespace platform
