@@ -16,11 +16,13 @@ std::string Joined(const std::string& base, const std::string& part) {
   return base + "/" + part;
 }
 
-// The entry of the directory that is the part, written in any case: as written, then in capitals
-// (how DOS names are usually stored), and only then the directory is listed.
-std::string MatchPart(const std::string& base, const std::string& part) {
+// The entry of the directory that is the part, written in any case: as written (unless the caller
+// has just found that missing), then in capitals (how DOS names are usually stored), and only then
+// the directory is listed.
+std::string MatchPart(const std::string& base, const std::string& part, bool writtenMissing) {
   std::string candidate = Joined(base, part);
-  if (part == "." || part == ".." || platform::PathExists(candidate)) return candidate;
+  if (part == "." || part == "..") return candidate;
+  if (!writtenMissing && platform::PathExists(candidate)) return candidate;
   Text wanted = UpperCase(part);
   if (wanted != part) {
     std::string upper = Joined(base, wanted);
@@ -53,7 +55,8 @@ std::string MatchParts(const std::string& root, const std::vector<std::string>& 
   std::string written = root;
   for (std::size_t i = 0; i < count; ++i) written = Joined(written, parts[i]);
   if (platform::PathExists(written)) return written;
-  return MatchPart(MatchParts(root, parts, count - 1), parts[count - 1]);
+  const std::string parent = MatchParts(root, parts, count - 1);
+  return MatchPart(parent, parts[count - 1], Joined(parent, parts[count - 1]) == written);
 }
 
 }  // namespace
