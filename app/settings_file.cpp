@@ -54,6 +54,15 @@ doorkit::DoorRecordFile SettingsFile() {
   return doorkit::DoorRecordFile(std::string(kSettingsFileName), kSettingsRecordSize);
 }
 
+// Reads the record from the open file and closes it.
+void ReadOpenRecord(doorkit::DoorRecordFile& file, int recordNumber, ChatSettings& destination) {
+  file.SeekRecord(recordNumber - 1);
+  RecordBytes bytes{};
+  file.ReadRecord(bytes.data());
+  file.Close();
+  destination = Decode(bytes);
+}
+
 }  // namespace
 
 ChatSettings& Settings() {
@@ -63,10 +72,9 @@ ChatSettings& Settings() {
 
 void LoadSettings() {
   {
-    doorkit::DoorRecordFile probe = SettingsFile();
-    if (probe.TryOpen()) {
-      probe.Close();
-      ReadSettingsRecord(1, Settings());
+    doorkit::DoorRecordFile file = SettingsFile();
+    if (file.TryOpen()) {
+      ReadOpenRecord(file, 1, Settings());
       return;
     }
   }
@@ -96,11 +104,7 @@ bool AtFirstRunDefaults(const ChatSettings& settings) {
 void ReadSettingsRecord(int recordNumber, ChatSettings& destination) {
   doorkit::DoorRecordFile file = SettingsFile();
   file.Open();
-  file.SeekRecord(recordNumber - 1);
-  RecordBytes bytes{};
-  file.ReadRecord(bytes.data());
-  file.Close();
-  destination = Decode(bytes);
+  ReadOpenRecord(file, recordNumber, destination);
 }
 
 void SaveSettings(const ChatSettings& record) {

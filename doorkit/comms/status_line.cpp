@@ -1,8 +1,10 @@
 // The status line in its two views, its keys, and the local cursor's shape.
 #include "doorkit/comms/status_line.hpp"
 
+#include <algorithm>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "doorkit/comms/hot_keys.hpp"
 #include "doorkit/log/door_log.hpp"
@@ -60,9 +62,8 @@ void PutText(platform::Console& console, int x, int y, std::string_view text) {
   cells[offset + 1] = console.TextAttr();
 }
 
-void DrawCallerDetails(platform::Console& console) {
+void DrawCallerDetails(platform::Console& console, int used) {
   const DoorSession& s = Session();
-  int used = MinutesUsed();
   PutText(console, 2, 1, s.userName + " ");
   PutText(console, 66, 1, Padded("Time On  : " + Width3(used), kTimeFieldWidth));
   PutText(console, 2, 2,
@@ -96,6 +97,32 @@ uint16_t SavedCursorShape() {
   return state.savedCursorShape;
 }
 
+// The inputs of a drawing now.
+StatusLineDrawn WhatWouldBeDrawn() {
+  const DoorSession& s = Session();
+  const StatusLineState& state = StatusLine();
+  return {state.statusHelpShown, state.notice, s.userName, s.securityLevel, s.baudRate,
+          MinutesUsed(),         s.timeLimit,  {}};
+}
+
+// The status rows as they stand.
+void TakeRows(const platform::Console& console, StatusLineDrawn& drawn) {
+  const auto& cells = console.Cells();
+  const auto first = cells.begin() + (kStatusTop - 1) * platform::kScreenColumns * 2;
+  std::copy(first, first + static_cast<std::ptrdiff_t>(drawn.rows.size()), drawn.rows.begin());
+}
+
+// True when drawing again would change no cell, window, cursor or colour: the same inputs, the
+// rows as the last drawing left them, and the caller's window and cursor shape already those that
+// the drawing ends with.
+bool DrawingChangesNothing(const platform::Console& console, const StatusLineDrawn& now) {
+  const StatusLineState& state = StatusLine();
+  return state.drawn && *state.drawn == now && state.savedCursorShape != kCursorShapeNotRead &&
+         console.CursorShape() == state.savedCursorShape && console.WindowLeft() == 1 &&
+         console.WindowTop() == 1 && console.WindowRight() == platform::kScreenColumns &&
+         console.WindowBottom() == kStatusTop - 1;
+}
+
 }  // namespace
 
 StatusLineState& StatusLine() {
@@ -105,6 +132,9 @@ StatusLineState& StatusLine() {
 
 void DrawStatusLine(bool clear) {
   platform::Console& console = *platform::Current().console;
+  StatusLineDrawn drawn = WhatWouldBeDrawn();
+  TakeRows(console, drawn);
+  if (!clear && DrawingChangesNothing(console, drawn)) return;
   HideCursor();
   int x = console.WhereX();
   int y = console.WhereY();
@@ -115,7 +145,7 @@ void DrawStatusLine(bool clear) {
   if (StatusLine().statusHelpShown) {
     DrawHotKeyLegend(console);
   } else {
-    DrawCallerDetails(console);
+    DrawCallerDetails(console, drawn.minutesUsed);
   }
   if (!StatusLine().notice.empty()) {
     PutText(console, kNoticeColumn, 2,
@@ -125,6 +155,8 @@ void DrawStatusLine(bool clear) {
   console.GotoXY(x, y);
   console.SetTextAttr(attr);
   ShowCursor();
+  TakeRows(console, drawn);
+  StatusLine().drawn = std::move(drawn);
 }
 
 uint8_t SysopKey() {

@@ -1,7 +1,9 @@
 // The sysop's status line on rows 24-25 and the hot keys read at every key wait.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -9,10 +11,25 @@ namespace doorkit {
 
 inline constexpr uint16_t kCursorShapeNotRead = 0xFFFF;
 
+// What decided the status line's last drawing, and the two rows it left: a redraw that would
+// put the same cells back is skipped (every key wait asks for one).
+struct StatusLineDrawn {
+  bool statusHelpShown = false;
+  std::string notice;
+  std::string userName;
+  int16_t securityLevel = 0;
+  int32_t baudRate = 0;
+  int minutesUsed = 0;
+  int16_t timeLimit = 0;
+  std::array<uint8_t, 2 * 80 * 2> rows{};
+  bool operator==(const StatusLineDrawn&) const = default;
+};
+
 struct StatusLineState {
   bool statusHelpShown = false;  // the hot-key legend instead of the caller's details
   uint16_t savedCursorShape = kCursorShapeNotRead;
   std::string notice;  // CP437, on the second row in both views while not empty
+  std::optional<StatusLineDrawn> drawn;
 };
 
 // The one status line of the run.

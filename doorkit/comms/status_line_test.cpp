@@ -215,5 +215,33 @@ TEST_F(StatusLineTest, ALongNameStaysOnItsRow) {
   EXPECT_EQ(Row(25).substr(1, 19), "Security Level: 110");
 }
 
+// A redraw with nothing new is skipped; one over status rows, a window or a cursor shape that
+// something else changed meanwhile still puts the status line's back.
+TEST_F(StatusLineTest, ARedrawRepairsWhatWasChangedSinceTheLastOne) {
+  DrawStatusLine(true);
+  const std::string row24 = Row(24), row25 = Row(25);
+  const uint16_t shape = fake.console.CursorShape();
+  DrawStatusLine(false);
+  EXPECT_EQ(Row(24), row24);
+  fake.console.SetWindow(1, 1, 80, 25);
+  fake.console.GotoXY(70, 25);
+  fake.console.Write("XY");
+  fake.console.SetCursorShape(0x0001);
+  DrawStatusLine(false);
+  EXPECT_EQ(Row(24), row24);
+  EXPECT_EQ(Row(25), row25);
+  EXPECT_EQ(fake.console.WindowBottom(), 23);
+  EXPECT_EQ(fake.console.CursorShape(), shape);
+  fake.console.SetCursorShape(0x0001);
+  DrawStatusLine(false);
+  EXPECT_EQ(fake.console.CursorShape(), shape);
+  Session().userName = "Grace Hopper";
+  DrawStatusLine(false);
+  EXPECT_EQ(Row(24).substr(0, 14), " Grace Hopper ");
+  fake.Advance(120'000);
+  DrawStatusLine(false);
+  EXPECT_EQ(Row(24).substr(65), "Time On  :   2 ");
+}
+
 }  // namespace
 }  // namespace doorkit

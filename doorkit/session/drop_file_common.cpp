@@ -31,8 +31,9 @@ void DropFileUnreadable(const DropFileMessages& file) {
 void ReadTextDropFile(const DropFileMessages& file,
                       const std::function<void(TextFileReader&)>& readLines) {
   Text name = Session().dropFilePath + Text(file.fileName);
-  if (!FileExists(name)) DropFileMissing(file);
-  platform::InputFile input = platform::InputFile::Open(LocalPath(name));
+  const std::string path = LocalPath(name);
+  if (!platform::CanOpenForReadWrite(path)) DropFileMissing(file);
+  platform::InputFile input = platform::InputFile::Open(path);
   if (!input.IsOpen()) DropFileUnopenable(file);
   TextFileReader reader(input);
   readLines(reader);

@@ -1,6 +1,8 @@
 // Case-blind look-up of DOS-style names on a Linux file system.
 #include "doorkit/session/file_lookup.hpp"
 
+#include <vector>
+
 #include "platform/system/file_access.hpp"
 
 namespace doorkit {
@@ -13,15 +15,47 @@ std::string Joined(const std::string& base, const std::string& part) {
   return base + "/" + part;
 }
 
-// The entry of the directory that is the part, written in any case.
-std::string MatchPart(const std::string& base, const std::string& part) {
+// The entry of the directory that is the part, written in any case: as written (unless the caller
+// has just found that missing), then in capitals (how DOS names are usually stored), and only then
+// the directory is listed.
+std::string MatchPart(const std::string& base, const std::string& part, bool writtenMissing) {
   std::string candidate = Joined(base, part);
-  if (part == "." || part == ".." || platform::PathExists(candidate)) return candidate;
+  if (part == "." || part == "..") return candidate;
+  if (!writtenMissing && platform::PathExists(candidate)) return candidate;
   Text wanted = UpperCase(part);
+  if (wanted != part) {
+    std::string upper = Joined(base, wanted);
+    if (platform::PathExists(upper)) return upper;
+  }
   for (const std::string& name : platform::ListDirectory(base)) {
     if (UpperCase(name) == wanted) return Joined(base, name);
   }
   return candidate;
+}
+
+// The parts of the name from the first to the last, in Linux form.
+std::vector<std::string> PartsOf(const std::string& name) {
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  while (start <= name.size()) {
+    std::size_t end = name.find('/', start);
+    if (end == std::string::npos) end = name.size();
+    if (end > start) parts.push_back(name.substr(start, end - start));
+    start = end + 1;
+  }
+  return parts;
+}
+
+// The path of the first `count` parts: the whole as written when it exists (one look), else the
+// parent's path with the last part matched.
+std::string MatchParts(const std::string& root, const std::vector<std::string>& parts,
+                       std::size_t count) {
+  if (count == 0) return root;
+  std::string written = root;
+  for (std::size_t i = 0; i < count; ++i) written = Joined(written, parts[i]);
+  if (platform::PathExists(written)) return written;
+  const std::string parent = MatchParts(root, parts, count - 1);
+  return MatchPart(parent, parts[count - 1], Joined(parent, parts[count - 1]) == written);
 }
 
 }  // namespace
@@ -34,14 +68,9 @@ std::string LocalPath(const Text& dosName) {
   bool hasDrive = name.size() >= 2 && name[1] == ':' &&
                   ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z'));
   if (hasDrive) name.erase(0, 2);
-  std::string path = !name.empty() && name[0] == '/' ? "/" : "";
-  std::size_t start = 0;
-  while (start <= name.size()) {
-    std::size_t end = name.find('/', start);
-    if (end == std::string::npos) end = name.size();
-    if (end > start) path = MatchPart(path, name.substr(start, end - start));
-    start = end + 1;
-  }
+  const std::string root = !name.empty() && name[0] == '/' ? "/" : "";
+  const std::vector<std::string> parts = PartsOf(name);
+  std::string path = MatchParts(root, parts, parts.size());
   return path.empty() ? "." : path;
 }
 

@@ -60,16 +60,8 @@ void StdioLineDevice::Release() {
 }
 
 std::unique_ptr<LineDevice> OpenStdioLine(std::string* error) {
-  // Before the device takes descriptors of its own, which would fill a closed 0 or 1.
-  for (int fd : {STDIN_FILENO, STDOUT_FILENO}) {
-    if (fcntl(fd, F_GETFL) < 0) {
-      if (error) {
-        *error = std::string(fd == STDIN_FILENO ? "standard input: " : "standard output: ") +
-                 std::strerror(errno);
-      }
-      return nullptr;
-    }
-  }
+  // The device takes no descriptor of its own (which would fill a closed 0 or 1): Start's own
+  // look at the two says when either is closed.
   auto device = std::make_unique<StdioLineDevice>();
   if (!device->Start(error)) return nullptr;
   return device;

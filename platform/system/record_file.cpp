@@ -46,6 +46,9 @@ bool EqualIgnoringCase(const std::string& a, const std::string& b) {
 
 // The path to use for `name`: the matching entry of its directory, or the name as spelt.
 std::string ResolvePath(const std::string& name) {
+  // The name as spelt is the usual case, and then its directory need not be listed.
+  struct stat st {};
+  if (lstat(name.c_str(), &st) == 0) return name;
   std::size_t slash = name.rfind('/');
   std::string directory = slash == std::string::npos ? "." : name.substr(0, slash + 1);
   std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
@@ -81,7 +84,9 @@ RecordFile::~RecordFile() {
 int RecordFile::OpenExisting(const std::string& name) {
   if (fd_ >= 0) Close();
   // Non-blocking, so that a FIFO or a device under the file's name cannot stall the open.
-  int fd = open(ResolvePath(name).c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  const int flags = O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+  int fd = open(name.c_str(), flags);
+  if (fd < 0 && errno == ENOENT) fd = open(ResolvePath(name).c_str(), flags);
   if (fd < 0) return IoErrorFromErrno(errno, kIoDiskRead);
   return Adopt(fd);
 }
