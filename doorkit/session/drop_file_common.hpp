@@ -1,5 +1,5 @@
-// What the drop-file readers share: their messages, the line layouts of the text drop files and
-// the one reader that follows them, the COM text.
+// What the drop-file readers share: their messages, the line layouts of the text drop files, the
+// one reader that follows them, and the rules that several formats use.
 #pragma once
 
 #include <cstdint>
