@@ -7,43 +7,34 @@ namespace doorkit {
 
 namespace {
 
-// The rate codes of line 2; any other code leaves the rate as it is.
-void ApplyRateCode(int32_t code, int32_t& baudRate) {
+// Line 2 gives the rate as a code (leading blanks allowed, anything else not a number is code
+// 0); any other code leaves the rate as it is.
+void RateCode(const Text& line, DoorSession& s) {
   static constexpr int32_t kRates[] = {2400, 300, 1200, 9600, 19200, 0};
-  if (code >= 0 && code <= 5) baudRate = kRates[code];
+  int32_t code = NumberOrZero(line);
+  if (code >= 0 && code <= 5) s.baudRate = kRates[code];
 }
+
+constexpr DropFileLine kLines[] = {
+    {1, ByText(NameAndAlias)},
+    {2, ByText(RateCode)},
+    {3, AsText(&DoorSession::location)},
+    {4, AsNumber(&DoorSession::securityLevel)},
+    {5, AsNumber(&DoorSession::timeLimit)},  // minutes
+    {6, TrueWhenLineIs(&DoorSession::ansiEnabled, "COLOR")},
+    {17, AsText(&DoorSession::phoneNumber)},
+    {29, ByText(ComPortFromText)},
+    {33, SetUnlessLineIs(&DoorSession::errorCorrected, "Normal Connection")},
+    {35, AsNumber(&DoorSession::nodeNumber)},
+};
+static_assert(LinesRise(kLines));
 
 }  // namespace
 
 void ReadCallinfoBbs() {
   static constexpr DropFileMessages kFile{"callinfo.bbs", "CALLINFO.BBS not found!",
                                           "CALLINFO.BBS!", "CALLINFO.BBS!"};
-  ReadTextDropFile(kFile, [](TextFileReader& in) {
-    DoorSession& s = Session();
-    Text line;
-    in.ReadLine(s.userName);  // 1
-    if (!in.Failed()) s.alias = s.userName;
-    in.ReadLine(line);  // 2
-    if (!in.Failed()) ApplyRateCode(NumberOrZero(line), s.baudRate);
-    in.ReadLine(s.location);         // 3
-    in.ReadNumber(s.securityLevel);  // 4
-    in.ReadNumber(s.timeLimit);      // 5
-    line.clear();
-    in.ReadLine(line);  // 6
-    if (!in.Failed()) s.ansiEnabled = line == "COLOR";
-    in.SkipLines(10);            // 7-16
-    in.ReadLine(s.phoneNumber);  // 17
-    in.SkipLines(11);            // 18-28
-    line.clear();
-    in.ReadLine(line);  // 29
-    if (!in.Failed()) s.comPort = PortFromComText(line);
-    in.SkipLines(3);  // 30-32
-    line.clear();
-    in.ReadLine(line);  // 33
-    if (!in.Failed() && line != "Normal Connection") s.errorCorrected = true;
-    in.SkipLines(1);              // 34
-    in.ReadNumber(s.nodeNumber);  // 35
-  });
+  Session() = ReadTextDropFile(kFile, kLines);
 }
 
 }  // namespace doorkit

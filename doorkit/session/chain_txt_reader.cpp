@@ -5,28 +5,30 @@
 
 namespace doorkit {
 
+namespace {
+
+// Line 16 gives the seconds left, as a 16-bit number; whole minutes, the fraction dropped.
+void SecondsLeft(int32_t number, DoorSession& s) {
+  s.timeLimit = static_cast<int16_t>(static_cast<int16_t>(number) / 60);
+}
+
+constexpr DropFileLine kLines[] = {
+    {2, AsText(&DoorSession::alias)},
+    {3, AsText(&DoorSession::userName)},
+    {11, AsNumber(&DoorSession::securityLevel)},
+    {14, TrueWhenLineIs(&DoorSession::ansiEnabled, "1")},
+    {16, ByNumber(SecondsLeft)},
+    {20, AsNumber(&DoorSession::baudRate)},
+    {21, AsNumber(&DoorSession::comPort)},
+};
+static_assert(LinesRise(kLines));
+
+}  // namespace
+
 void ReadChainTxt() {
   static constexpr DropFileMessages kFile{"CHAIN.TXT", "CHAIN.TXT not found!", "CHAIN.TXT!",
                                           "CHAIN.TXT!"};
-  ReadTextDropFile(kFile, [](TextFileReader& in) {
-    DoorSession& s = Session();
-    Text line;
-    in.SkipLines(1);                 // 1
-    in.ReadLine(s.alias);            // 2
-    in.ReadLine(s.userName);         // 3
-    in.SkipLines(7);                 // 4-10
-    in.ReadNumber(s.securityLevel);  // 11
-    in.SkipLines(2);                 // 12-13
-    in.ReadLine(line);               // 14
-    if (!in.Failed()) s.ansiEnabled = line == "1";
-    in.SkipLines(1);  // 15
-    int16_t seconds = 0;
-    in.ReadNumber(seconds);  // 16, seconds left
-    if (!in.Failed()) s.timeLimit = static_cast<int16_t>(seconds / 60);
-    in.SkipLines(3);            // 17-19
-    in.ReadNumber(s.baudRate);  // 20
-    in.ReadNumber(s.comPort);   // 21
-  });
+  Session() = ReadTextDropFile(kFile, kLines);
 }
 
 }  // namespace doorkit

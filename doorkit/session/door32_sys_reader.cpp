@@ -13,41 +13,50 @@ namespace {
 constexpr int16_t kCommLocal = 0;
 constexpr int16_t kCommSocket = 2;
 
+// Line 3, the rate. A local line (comm type 0) stays local unless a line option takes the call,
+// which then runs at this rate; only that option needs it, so a rate that is not a number is left
+// unread rather than refused. A remote line without a rate must not become a local call.
+void RateByCommType(TextFileReader& in, DoorSession& s) {
+  if (s.commType == kCommLocal) {
+    Text rate;
+    in.ReadLine(rate);
+    while (!rate.empty() && rate.back() == ' ') rate.pop_back();
+    s.statedRate = std::max<int32_t>(0, ParseNumberText(rate).value_or(0));
+    s.baudRate = 0;
+  } else {
+    in.ReadNumber(s.baudRate);
+    if (!in.Failed() && s.baudRate <= 0) s.baudRate = UnstatedLineRate(s);
+  }
+}
+
+// Line 10, the emulation: 0 ASCII, 1 ANSI, 2 AVATAR, 3 RIP, 4 max graphics.
+void Emulation(int32_t number, DoorSession& s) {
+  s.ansiEnabled = static_cast<int16_t>(number) >= 1;
+}
+
+constexpr DropFileLine kLines[] = {
+    {1, AsNumber(&DoorSession::commType)},  // 0 local, 1 serial, 2 telnet socket
+    {2, AsNumber(&DoorSession::commHandle)},
+    {3, ByOwnRead(RateByCommType)},
+    // 4-5: the BBS software, the caller's record number
+    {6, AsText(&DoorSession::userName)},
+    {7, AsText(&DoorSession::alias)},
+    {8, AsNumber(&DoorSession::securityLevel)},
+    {9, AsNumber(&DoorSession::timeLimit)},  // minutes
+    {10, ByNumber(Emulation)},
+    {11, AsNumber(&DoorSession::nodeNumber)},
+};
+static_assert(LinesRise(kLines));
+
 }  // namespace
 
 void ReadDoor32Sys() {
   static constexpr DropFileMessages kFile{"door32.sys", "DOOR32.SYS not found!", "DOOR32.SYS!",
                                           "DOOR32.SYS!"};
-  bool unknownCommType = false;
-  ReadTextDropFile(kFile, [&](TextFileReader& in) {
-    DoorSession& s = Session();
-    int16_t emulation = 0;
-    in.ReadNumber(s.commType);    // 1: 0 local, 1 serial, 2 telnet socket
-    in.ReadNumber(s.commHandle);  // 2
-    if (s.commType == kCommLocal) {
-      // 3: local unless a line option takes the call, which then runs at this rate. Only that
-      // option needs it, so a rate that is not a number is left unread rather than refused.
-      Text rate;
-      in.ReadLine(rate);
-      while (!rate.empty() && rate.back() == ' ') rate.pop_back();
-      s.statedRate = std::max<int32_t>(0, ParseNumberText(rate).value_or(0));
-      s.baudRate = 0;
-    } else {
-      in.ReadNumber(s.baudRate);  // 3
-      if (!in.Failed() && s.baudRate <= 0) s.baudRate = UnstatedLineRate(s);
-    }
-    in.SkipLines(2);                 // 4-5: the BBS software, the caller's record number
-    in.ReadLine(s.userName);         // 6
-    in.ReadLine(s.alias);            // 7
-    in.ReadNumber(s.securityLevel);  // 8
-    in.ReadNumber(s.timeLimit);      // 9
-    in.ReadNumber(emulation);        // 10: 0 ASCII, 1 ANSI, 2 AVATAR, 3 RIP, 4 max graphics
-    if (!in.Failed()) s.ansiEnabled = emulation >= 1;
-    in.ReadNumber(s.nodeNumber);  // 11
-    unknownCommType = s.commType < kCommLocal || s.commType > kCommSocket;
-  });
+  DoorSession s = ReadTextDropFile(kFile, kLines);
   // A line the door cannot take over is a file it cannot read.
-  if (unknownCommType) DropFileUnreadable(kFile);
+  if (s.commType < kCommLocal || s.commType > kCommSocket) DropFileUnreadable(kFile);
+  Session() = s;
 }
 
 }  // namespace doorkit

@@ -5,39 +5,39 @@
 
 namespace doorkit {
 
+namespace {
+
+// Line 2 holds the rate of a call on a port; a local call (port 0) leaves it unread, rate 0.
+void RateUnlessLocal(TextFileReader& in, DoorSession& s) {
+  if (s.comPort != 0) {
+    in.ReadNumber(s.baudRate);
+  } else {
+    in.SkipLines(1);
+    s.baudRate = 0;
+  }
+}
+
+constexpr DropFileLine kLines[] = {
+    {1, ByText(ComPortFromText)},
+    {2, ByOwnRead(RateUnlessLocal)},
+    {4, AsNumber(&DoorSession::nodeNumber)},
+    {10, AsText(&DoorSession::userName)},
+    {11, AsText(&DoorSession::location)},
+    {12, AsText(&DoorSession::phoneNumber)},
+    {15, AsNumber(&DoorSession::securityLevel)},
+    {19, AsNumber(&DoorSession::timeLimit)},  // minutes
+    {20, TrueWhenLineIs(&DoorSession::ansiEnabled, "GR")},
+    {36, AsText(&DoorSession::alias)},
+    {38, SetWhenLineIs(&DoorSession::errorCorrected, "Y")},
+};
+static_assert(LinesRise(kLines));
+
+}  // namespace
+
 void ReadDoorSys() {
   static constexpr DropFileMessages kFile{"door.sys", "DOOR.SYS not found!", "DOOR.SYS!",
                                           "DOOR.SYS", "■ ERROR: Could not read from file: "_cp};
-  ReadTextDropFile(kFile, [](TextFileReader& in) {
-    DoorSession& s = Session();
-    Text line;
-    in.ReadLine(line);  // 1
-    s.comPort = PortFromComText(line);
-    if (s.comPort != 0) {
-      in.ReadNumber(s.baudRate);  // 2
-    } else {
-      in.SkipLines(1);
-      s.baudRate = 0;
-    }
-    in.SkipLines(1);                 // 3
-    in.ReadNumber(s.nodeNumber);     // 4
-    in.SkipLines(5);                 // 5-9
-    in.ReadLine(s.userName);         // 10
-    in.ReadLine(s.location);         // 11
-    in.ReadLine(s.phoneNumber);      // 12
-    in.SkipLines(2);                 // 13-14
-    in.ReadNumber(s.securityLevel);  // 15
-    in.SkipLines(3);                 // 16-18
-    in.ReadNumber(s.timeLimit);      // 19
-    in.ReadLine(line);               // 20
-    if (!in.Failed()) s.ansiEnabled = line == "GR";
-    in.SkipLines(15);      // 21-35
-    in.ReadLine(s.alias);  // 36
-    in.SkipLines(1);       // 37
-    line.clear();
-    in.ReadLine(line);  // 38
-    if (line == "Y") s.errorCorrected = true;
-  });
+  Session() = ReadTextDropFile(kFile, kLines);
 }
 
 }  // namespace doorkit

@@ -5,31 +5,33 @@
 
 namespace doorkit {
 
+namespace {
+
+// Line 7 holds the first name in `userName` until line 8, the last name, completes it; the
+// format gives no alias.
+void LastName(const Text& line, DoorSession& s) {
+  s.userName = (s.userName + " " + line).substr(0, kMaxTextField);
+  s.alias = s.userName;
+}
+
+constexpr DropFileLine kLines[] = {
+    {4, ByText(ComPortFromText)},
+    {5, AsNumber(&DoorSession::baudRate)},
+    {7, AsText(&DoorSession::userName)},  // the first name
+    {8, ByText(LastName)},
+    {9, AsText(&DoorSession::location)},
+    {10, TrueWhenLineIs(&DoorSession::ansiEnabled, "1")},
+    {11, AsNumber(&DoorSession::securityLevel)},
+    {12, AsNumber(&DoorSession::timeLimit)},  // minutes
+};
+static_assert(LinesRise(kLines));
+
+}  // namespace
+
 void ReadDorinfo1Def() {
   static constexpr DropFileMessages kFile{"dorinfo1.def", "DORINFO1.DEF not found!",
                                           "DORINFO1.DEF!", "DORINFO1.DEF"};
-  ReadTextDropFile(kFile, [](TextFileReader& in) {
-    DoorSession& s = Session();
-    Text line;
-    in.SkipLines(3);    // 1-3
-    in.ReadLine(line);  // 4
-    s.comPort = PortFromComText(line);
-    in.ReadNumber(s.baudRate);  // 5
-    in.SkipLines(1);            // 6
-    Text first, last;
-    in.ReadLine(first);  // 7
-    in.ReadLine(last);   // 8
-    if (!in.Failed()) {
-      s.userName = (first + " " + last).substr(0, kMaxTextField);
-      s.alias = s.userName;
-    }
-    in.ReadLine(s.location);  // 9
-    line.clear();
-    in.ReadLine(line);  // 10
-    if (!in.Failed()) s.ansiEnabled = line == "1";
-    in.ReadNumber(s.securityLevel);  // 11
-    in.ReadNumber(s.timeLimit);      // 12
-  });
+  Session() = ReadTextDropFile(kFile, kLines);
 }
 
 }  // namespace doorkit

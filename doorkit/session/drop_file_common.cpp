@@ -1,4 +1,4 @@
-// Messages and file handling shared by the drop-file readers.
+// Messages, file handling and the layout reader shared by the drop-file readers.
 #include "doorkit/session/drop_file_common.hpp"
 
 #include "doorkit/session/configuration.hpp"
@@ -28,21 +28,81 @@ void DropFileUnreadable(const DropFileMessages& file) {
   DropFileFailure(file.readPrefix, file.cannotRead);
 }
 
-void ReadTextDropFile(const DropFileMessages& file,
-                      const std::function<void(TextFileReader&)>& readLines) {
+namespace {
+
+// Reads one row's line into the session.
+struct ReadOneLine {
+  TextFileReader& in;
+  DoorSession& s;
+
+  void operator()(Text DoorSession::*field) const { in.ReadLine(s.*field); }
+  void operator()(int16_t DoorSession::*field) const { in.ReadNumber(s.*field); }
+  void operator()(int32_t DoorSession::*field) const { in.ReadNumber(s.*field); }
+  void operator()(const LineFlag& flag) const {
+    Text line;
+    in.ReadLine(line);
+    if (in.Failed()) return;
+    bool is = line == flag.text;
+    switch (flag.rule) {
+      case LineFlag::Rule::kTrueWhenIs:
+        s.*flag.flag = is;
+        break;
+      case LineFlag::Rule::kSetWhenIs:
+        if (is) s.*flag.flag = true;
+        break;
+      case LineFlag::Rule::kSetUnlessIs:
+        if (!is) s.*flag.flag = true;
+        break;
+    }
+  }
+  void operator()(TextRule rule) const {
+    Text line;
+    in.ReadLine(line);
+    if (!in.Failed()) rule(line, s);
+  }
+  void operator()(NumberRule rule) const {
+    int32_t number = 0;
+    in.ReadNumber(number);
+    if (!in.Failed()) rule(number, s);
+  }
+  void operator()(ReadRule rule) const { rule(in, s); }
+};
+
+}  // namespace
+
+DoorSession ReadDropFileLines(TextFileReader& in, std::span<const DropFileLine> lines,
+                              DoorSession s) {
+  int next = 1;
+  for (const DropFileLine& row : lines) {
+    in.SkipLines(row.line - next);
+    std::visit(ReadOneLine{in, s}, row.read);
+    if (in.Failed()) break;
+    next = row.line + 1;
+  }
+  return s;
+}
+
+DoorSession ReadTextDropFile(const DropFileMessages& file, std::span<const DropFileLine> lines) {
   Text name = Session().dropFilePath + Text(file.fileName);
   const std::string path = LocalPath(name);
   if (!platform::CanOpenForReadWrite(path)) DropFileMissing(file);
   platform::InputFile input = platform::InputFile::Open(path);
   if (!input.IsOpen()) DropFileUnopenable(file);
   TextFileReader reader(input);
-  readLines(reader);
+  DoorSession read = ReadDropFileLines(reader, lines, Session());
   if (reader.Failed()) DropFileUnreadable(file);
+  return read;
 }
 
-int16_t PortFromComText(const Text& line) {
-  if (line.size() < 4 || line[3] < '0' || line[3] > '9') return 0;
-  return static_cast<int16_t>(line[3] - '0');
+void ComPortFromText(const Text& line, DoorSession& s) {
+  s.comPort = line.size() < 4 || line[3] < '0' || line[3] > '9'
+                  ? int16_t{0}
+                  : static_cast<int16_t>(line[3] - '0');
+}
+
+void NameAndAlias(const Text& line, DoorSession& s) {
+  s.userName = line;
+  s.alias = line;
 }
 
 }  // namespace doorkit

@@ -5,31 +5,27 @@
 
 namespace doorkit {
 
+namespace {
+
+constexpr DropFileLine kLines[] = {
+    {2, AsText(&DoorSession::userName)},
+    {4, AsNumber(&DoorSession::securityLevel)},
+    {6, TrueWhenLineIs(&DoorSession::ansiEnabled, "Y")},
+    {7, AsNumber(&DoorSession::timeLimit)},  // minutes
+    {11, AsNumber(&DoorSession::nodeNumber)},
+    {12, AsNumber(&DoorSession::comPort)},
+    {13, AsNumber(&DoorSession::baudRate)},
+    {16, SetWhenLineIs(&DoorSession::errorCorrected, "Y")},
+    {19, AsText(&DoorSession::alias)},
+};
+static_assert(LinesRise(kLines));
+
+}  // namespace
+
 void ReadTribbsSys() {
   static constexpr DropFileMessages kFile{"tribbs.sys", "TRIBBS.SYS not found!", "TRIBBS.SYS!",
                                           "TRIBBS.SYS!"};
-  ReadTextDropFile(kFile, [](TextFileReader& in) {
-    DoorSession& s = Session();
-    Text line;
-    in.SkipLines(1);                 // 1
-    in.ReadLine(s.userName);         // 2
-    in.SkipLines(1);                 // 3
-    in.ReadNumber(s.securityLevel);  // 4
-    in.SkipLines(1);                 // 5
-    in.ReadLine(line);               // 6
-    if (!in.Failed()) s.ansiEnabled = line == "Y";
-    in.ReadNumber(s.timeLimit);   // 7
-    in.SkipLines(3);              // 8-10
-    in.ReadNumber(s.nodeNumber);  // 11
-    in.ReadNumber(s.comPort);     // 12
-    in.ReadNumber(s.baudRate);    // 13
-    in.SkipLines(2);              // 14-15
-    line.clear();
-    in.ReadLine(line);  // 16
-    if (!in.Failed() && line == "Y") s.errorCorrected = true;
-    in.SkipLines(2);       // 17-18
-    in.ReadLine(s.alias);  // 19
-  });
+  Session() = ReadTextDropFile(kFile, kLines);
 }
 
 }  // namespace doorkit
