@@ -25,14 +25,6 @@ OfferState& State() {
   return state;
 }
 
-// Tabs and line ends would break the description's fields and its line.
-std::string OneField(std::string text) {
-  for (char& c : text) {
-    if (c == '\t' || c == '\n' || c == '\r') c = ' ';
-  }
-  return text;
-}
-
 }  // namespace
 
 ConsoleOfferHooks& StartupConsoleOffer() {
@@ -75,7 +67,7 @@ bool ConsoleAttached() {
 void AnnouncePage(const Text& reason) {
   OfferState& state = State();
   state.paging = true;
-  state.pageReason = OneField(Cp437ToUtf8(reason));
+  state.pageReason = Cp437ToUtf8(reason);
   state.pageStartMs = SessionClockMs();
   ConsoleOfferHooks& hooks = StartupConsoleOffer();
   if (hooks.ring) hooks.ring();
@@ -103,16 +95,20 @@ bool PageInProgress() {
   return State().paging;
 }
 
-std::string DescribeNode() {
+platform::share::NodeDescription DescribeNode() {
+  using platform::share::NodeActivity;
   const OfferState& offer = State();
-  const char* state = ChatActive() ? "chatting" : offer.paging ? "paging" : "idle";
-  std::string line = OneField(Cp437ToUtf8(Session().userName)) + "\t" +
-                     std::to_string(MinutesUsed()) + "\t" + state;
-  if (!ChatActive() && offer.paging) {
-    line += "\t" + offer.pageReason + "\t" +
-            std::to_string((SessionClockMs() - offer.pageStartMs) / 1000);
+  platform::share::NodeDescription d;
+  d.caller = Cp437ToUtf8(Session().userName);
+  d.minutes = MinutesUsed();
+  d.activity = ChatActive()   ? NodeActivity::kChatting
+               : offer.paging ? NodeActivity::kPaging
+                              : NodeActivity::kIdle;
+  if (d.activity == NodeActivity::kPaging) {
+    d.reason = offer.pageReason;
+    d.pageSeconds = static_cast<int>((SessionClockMs() - offer.pageStartMs) / 1000);
   }
-  return line;
+  return d;
 }
 
 }  // namespace doorkit

@@ -241,29 +241,28 @@ void ConsoleShare::Accept() {
 }
 
 bool ConsoleShare::Parse(Client& c) {
-  std::size_t at = 0;
-  while (at < c.in.size()) {
-    uint8_t tag = static_cast<uint8_t>(c.in[at]);
-    int size = share::PayloadSize(tag);
-    if (size < 0) {
+  std::string_view rest = c.in;
+  share::ShareRecord record;
+  for (;;) {
+    share::RecordRead read = share::DecodeRecord(&rest, &record);
+    if (read == share::RecordRead::kIncomplete) break;
+    if (read == share::RecordRead::kBroken) {
       Report("dropped a console connection that does not speak the console protocol");
       return false;
     }
-    if (c.in.size() - at < static_cast<std::size_t>(size) + 1) break;
-    uint8_t a = size > 0 ? static_cast<uint8_t>(c.in[at + 1]) : 0;
-    uint8_t b = size > 1 ? static_cast<uint8_t>(c.in[at + 2]) : 0;
-    at += static_cast<std::size_t>(size) + 1;
-    switch (tag) {
+    uint8_t a = record.a;
+    switch (record.tag) {
       case share::kAttach:
         c.console = true;
         c.painter.Invalidate();
         [[fallthrough]];
       case share::kWindowSize:
         c.columns = a;
-        c.rows = b;
+        c.rows = record.b;
         break;
       case share::kInfo: {
-        std::string line = (describe_ ? describe_() : std::string("\t\t")) + "\n";
+        std::string line =
+            share::FormatNodeDescription(describe_ ? describe_() : share::NodeDescription{}) + "\n";
         // A short line into an empty socket: it goes at once, or the asker is gone.
         send(c.fd, line.data(), line.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
         c.answered = true;
@@ -282,7 +281,7 @@ bool ConsoleShare::Parse(Client& c) {
         break;
     }
   }
-  c.in.erase(0, at);
+  c.in.erase(0, c.in.size() - rest.size());
   return true;
 }
 

@@ -203,11 +203,13 @@ TEST_F(ShareTest, AttachedConsoleSeesTheScreenAndItsKeysJoinTheLocalOnes) {
 TEST_F(ShareTest, InfoRequestGetsOneLineAndTheConnectionCloses) {
   auto share = Open();
   ASSERT_TRUE(share);
-  share->SetDescription([] { return std::string("Grace Hopper\t3\tpaging"); });
+  share->SetDescription([] {
+    return share::NodeDescription{"Grace Hopper", 3, share::NodeActivity::kPaging, "Lost", 4};
+  });
   int fd = Connect(share->Path());
   Send(fd, "I");
   share->Service();
-  EXPECT_EQ(Received(fd), "Grace Hopper\t3\tpaging\n");
+  EXPECT_EQ(Received(fd), "Grace Hopper\t3\tpaging\tLost\t4\n");
   EXPECT_TRUE(Closed(fd));
   EXPECT_EQ(share->ConsoleCount(), 0);
   close(fd);

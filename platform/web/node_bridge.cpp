@@ -15,7 +15,6 @@
 #include <boost/asio/streambuf.hpp>
 #include <boost/asio/write.hpp>
 #include <chrono>
-#include <cstdio>
 #include <cstring>
 #include <deque>
 
@@ -67,16 +66,6 @@ bool SameStatus(const NodeStatus& a, const NodeStatus& b) {
 }
 
 }  // namespace
-
-int NodeOfSocketName(const std::string& name) {
-  int node = 0;
-  char tail[8] = {};
-  if (std::sscanf(name.c_str(), "node%d%7s", &node, tail) == 2 && std::strcmp(tail, ".sock") == 0 &&
-      node >= 0 && name == "node" + std::to_string(node) + ".sock") {
-    return node;
-  }
-  return -1;
-}
 
 struct NodeBridge::Watch {
   explicit Watch(asio::io_context& io) : descriptor(io) {}
@@ -141,7 +130,7 @@ class NodeBridge::Link : public std::enable_shared_from_this<Link> {
       }
       attached_ = true;
       everAttached_ = true;
-      pending_ = std::string{static_cast<char>(share::kAttach), 80, 25} + pending_;
+      pending_ = share::EncodeRecord({share::kAttach, 80, 25}) + pending_;
       Write();
       Read();
       RefreshInfo();
@@ -233,17 +222,16 @@ class NodeBridge::Link : public std::enable_shared_from_this<Link> {
     infoSocket_.async_connect(Stream::endpoint(path_), [this, self](error_code ec) {
       if (stopped_) return;
       if (ec || !PeerIsUser(infoSocket_.native_handle(), getuid())) return InfoDone(false);
-      static const char kAsk = static_cast<char>(share::kInfo);
-      asio::async_write(
-          infoSocket_, asio::buffer(&kAsk, 1), [this, self](error_code wec, std::size_t) {
-            if (stopped_) return;
-            if (wec) return InfoDone(false);
-            asio::async_read_until(infoSocket_, asio::dynamic_buffer(infoLine_, kMaxInfoLine), '\n',
-                                   [this, self](error_code rec, std::size_t) {
-                                     if (stopped_) return;
-                                     InfoDone(!rec);
-                                   });
-          });
+      static const std::string kAsk = share::EncodeRecord({share::kInfo});
+      asio::async_write(infoSocket_, asio::buffer(kAsk), [this, self](error_code wec, std::size_t) {
+        if (stopped_) return;
+        if (wec) return InfoDone(false);
+        asio::async_read_until(infoSocket_, asio::dynamic_buffer(infoLine_, kMaxInfoLine), '\n',
+                               [this, self](error_code rec, std::size_t) {
+                                 if (stopped_) return;
+                                 InfoDone(!rec);
+                               });
+      });
     });
   }
 
@@ -254,7 +242,8 @@ class NodeBridge::Link : public std::enable_shared_from_this<Link> {
     infoBusy_ = false;
     std::size_t end = infoLine_.find('\n');
     if (answered && end != std::string::npos) {
-      NodeStatus status = ParseNodeDescription(node_, infoLine_.substr(0, end), NowMs());
+      NodeStatus status = NodeStatusOf(
+          node_, share::ParseNodeDescription(std::string_view(infoLine_).substr(0, end)), NowMs());
       if (!known_ || !SameStatus(status, status_)) {
         status_ = status;
         known_ = true;
@@ -421,7 +410,7 @@ void NodeBridge::Rescan() {
   if (dir == nullptr) return;
   std::vector<int> found;
   while (dirent* entry = readdir(dir)) {
-    int node = NodeOfSocketName(entry->d_name);
+    int node = share::NodeOfSocketName(entry->d_name);
     if (node >= 0) found.push_back(node);
   }
   closedir(dir);

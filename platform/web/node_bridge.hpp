@@ -80,7 +80,4 @@ class NodeBridge {
   std::function<void()> directoryBack_;
 };
 
-// The node of a socket's name in the runtime directory ("node7.sock"); -1 for another name.
-int NodeOfSocketName(const std::string& name);
-
 }  // namespace platform::web

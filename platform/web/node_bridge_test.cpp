@@ -45,7 +45,9 @@ class NodeBridgeTest : public testing::Test {
     std::string error;
     auto share = ConsoleShare::Open(directory, node, nullptr, &error);
     EXPECT_TRUE(share) << error;
-    if (share) share->SetDescription([description] { return description; });
+    if (share) {
+      share->SetDescription([description] { return share::ParseNodeDescription(description); });
+    }
     return share;
   }
 
@@ -129,7 +131,7 @@ TEST_F(NodeBridgeTest, APageRingsWithItsReason) {
   std::string error;
   auto share = ConsoleShare::Open(directory, 2, nullptr, &error);
   ASSERT_TRUE(share) << error;
-  share->SetDescription([&] { return description; });
+  share->SetDescription([&] { return share::ParseNodeDescription(description); });
   doors = {share.get()};
   ASSERT_EQ(bridge.Start(), "");
   bridge.AddListener(&recorder);
@@ -204,15 +206,6 @@ TEST(NodeBridge, RefusesADirectoryOthersCanUse) {
   boost::asio::io_context io;
   NodeBridge bridge(io, open);
   EXPECT_NE(bridge.Start(), "");
-}
-
-TEST(NodeBridge, SocketNames) {
-  EXPECT_EQ(NodeOfSocketName("node1.sock"), 1);
-  EXPECT_EQ(NodeOfSocketName("node65535.sock"), 65535);
-  for (const char* name :
-       {"node.sock", "node01.sock", "node1.sock.tmp", "node-1.sock", "x", "node1.socket"}) {
-    EXPECT_EQ(NodeOfSocketName(name), -1) << name;
-  }
 }
 
 }  // namespace
