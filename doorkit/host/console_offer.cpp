@@ -16,6 +16,7 @@ struct OfferState {
   bool paging = false;
   std::string pageReason;  // UTF-8
   int64_t pageStartMs = 0;
+  int chatsBeforePage = 0;  // a chat held since the page began has answered it
   std::string notifyProgram;
   std::string webUrl;
 };
@@ -69,6 +70,7 @@ void AnnouncePage(const Text& reason) {
   state.paging = true;
   state.pageReason = Cp437ToUtf8(reason);
   state.pageStartMs = SessionClockMs();
+  state.chatsBeforePage = ChatsHeld();
   ConsoleOfferHooks& hooks = StartupConsoleOffer();
   if (hooks.ring) hooks.ring();
   if (state.notifyProgram.empty() || !hooks.startProgram) {
@@ -101,9 +103,11 @@ platform::share::NodeDescription DescribeNode() {
   platform::share::NodeDescription d;
   d.caller = Cp437ToUtf8(Session().userName);
   d.minutes = MinutesUsed();
-  d.activity = ChatActive()   ? NodeActivity::kChatting
-               : offer.paging ? NodeActivity::kPaging
-                              : NodeActivity::kIdle;
+  // A page that a chat has answered is over, though its prompt may still wait for a key.
+  bool paging = offer.paging && ChatsHeld() == offer.chatsBeforePage;
+  d.activity = ChatActive() ? NodeActivity::kChatting
+               : paging     ? NodeActivity::kPaging
+                            : NodeActivity::kIdle;
   if (d.activity == NodeActivity::kPaging) {
     d.reason = offer.pageReason;
     d.pageSeconds = static_cast<int>((SessionClockMs() - offer.pageStartMs) / 1000);

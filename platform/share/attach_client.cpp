@@ -269,10 +269,12 @@ int AttachedConsole::Run() {
       }
       if (n > 0) {
         std::string frame;
-        std::vector<std::string> notes;
+        std::vector<ConsoleNote> notes;
         notes_.Feed(std::string_view(buffer, static_cast<std::size_t>(n)), &frame, &notes);
-        if (!notes.empty()) {
-          lastNote_ = notes.back();
+        // The node's state is on the door's own status line already.
+        for (const ConsoleNote& note : notes) {
+          if (note.kind != NoteKind::kMessage) continue;
+          lastNote_ = note.text;
           hintDue_ = true;
           bellDue_ = true;
         }

@@ -73,6 +73,8 @@ struct ConsoleShare::Client {
   ScreenPainter painter;
   ConsoleFit fit;
   std::string notes;  // waiting for the next frame
+  // What the console was last told the node is doing, so that it hears of each change once.
+  std::optional<share::NodeDescription> stated;
   int columns = 0;
   int rows = 0;
   int64_t stalledSinceMs = -1;
@@ -255,6 +257,7 @@ bool ConsoleShare::Parse(Client& c) {
       case share::kAttach:
         c.console = true;
         c.painter.Invalidate();
+        c.stated.reset();
         [[fallthrough]];
       case share::kWindowSize:
         c.columns = a;
@@ -361,16 +364,27 @@ bool ConsoleShare::SendPending(Client& c, int64_t nowMs) {
   return true;
 }
 
+std::string ConsoleShare::StateNote(Client& c, std::optional<share::NodeDescription>& described) {
+  if (!describe_) return {};
+  if (!described) described = describe_();
+  if (c.stated && share::SameActivity(*c.stated, *described)) return {};
+  c.stated = described;
+  return EncodeStateNote(*described);
+}
+
 void ConsoleShare::SendFrames(const Console& console, int bells) {
   int64_t now = SteadyMs();
+  std::optional<share::NodeDescription> described;  // asked for once, when a frame needs it
   for (std::size_t i = clients_.size(); i-- > 0;) {
     Client& c = *clients_[i];
     if (!c.console) continue;
     // While a frame is still going out the console skips frames; the next one it gets takes it
     // from what it last showed to what the screen is then, so it is never out of step.
     if (c.out.empty()) {
-      c.out = c.notes + c.painter.Paint(c.fit.Fit(console, c.rows > 0 ? c.rows : kScreenRows),
-                                        c.columns, c.rows);
+      // What the node does now comes before the screen that shows it and a page's bells.
+      c.out =
+          c.notes + StateNote(c, described) +
+          c.painter.Paint(c.fit.Fit(console, c.rows > 0 ? c.rows : kScreenRows), c.columns, c.rows);
       c.notes.clear();
       int ring = std::min(bells, kMaxBellsPerFrame) + (c.ring ? kPageBells : 0);
       c.out.append(static_cast<std::size_t>(ring), '\a');

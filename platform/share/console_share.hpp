@@ -44,8 +44,9 @@ class ConsoleShare {
   const std::string& Path() const { return path_; }
   int ConsoleCount() const;
 
-  // What the node is doing, for the line that answers an 'I' request; a node that has not said
-  // what it is doing answers with blanks.
+  // What the node is doing, for the line that answers an 'I' request and for the attached
+  // consoles, which hear of it as they attach and again whenever it changes (with the next
+  // frame); a node that has not said what it is doing answers with blanks and tells nothing.
   void SetDescription(std::function<share::NodeDescription()> describe) {
     describe_ = std::move(describe);
   }
@@ -80,6 +81,9 @@ class ConsoleShare {
   bool Read(Client& client);
   bool Parse(Client& client);
   bool SendPending(Client& client, int64_t nowMs);
+  // The state note the console is to get with its next frame: on attaching, and whenever what the
+  // node is doing changes. described holds the node's description once asked for.
+  std::string StateNote(Client& client, std::optional<share::NodeDescription>& described);
   void Watch(int fd, bool watch);
   void Drop(std::size_t index);
   void Report(const std::string& text) const;

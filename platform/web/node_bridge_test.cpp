@@ -126,7 +126,7 @@ TEST_F(NodeBridgeTest, FindsTheNodesAndShowsTheirScreens) {
   bridge.RemoveListener(&recorder);
 }
 
-TEST_F(NodeBridgeTest, APageRingsWithItsReason) {
+TEST_F(NodeBridgeTest, APageItsAnswerAndTheChatComeOverTheAttachedConsoleAlone) {
   std::string description = "Grace Hopper\t4\tidle";
   std::string error;
   auto share = ConsoleShare::Open(directory, 2, nullptr, &error);
@@ -137,6 +137,8 @@ TEST_F(NodeBridgeTest, APageRingsWithItsReason) {
   bridge.AddListener(&recorder);
   ASSERT_TRUE(RunUntil([&] { return bridge.Nodes().size() == 1; }));
   ASSERT_TRUE(recorder.rings.empty());
+  // Nobody can connect to the node again: what follows comes over the link the bridge holds.
+  ASSERT_EQ(rename(share->Path().c_str(), (directory + "/aside").c_str()), 0);
 
   description = "Grace Hopper\t4\tpaging\tPrinter on fire\t0";
   share->Ring();
@@ -146,6 +148,16 @@ TEST_F(NodeBridgeTest, APageRingsWithItsReason) {
   // By the ring the node list already says why.
   EXPECT_EQ(bridge.Nodes()[0].state, "paging");
   EXPECT_EQ(bridge.Nodes()[0].reason, "Printer on fire");
+
+  // Answered; then the chat ends a minute later.
+  description = "Grace Hopper\t4\tchatting";
+  ASSERT_TRUE(RunUntil([&] { return bridge.Nodes()[0].state == "chatting"; }));
+  EXPECT_EQ(bridge.Nodes()[0].reason, "");
+  description = "Grace Hopper\t5\tidle";
+  ASSERT_TRUE(RunUntil([&] { return bridge.Nodes()[0].state == "menu"; }));
+  EXPECT_EQ(bridge.Nodes()[0].minutes, 5);
+  EXPECT_EQ(recorder.rings, std::vector<int>{2});
+  ASSERT_EQ(rename((directory + "/aside").c_str(), share->Path().c_str()), 0);
   bridge.RemoveListener(&recorder);
 }
 
