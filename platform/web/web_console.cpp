@@ -129,6 +129,9 @@ int RunWebConsole(const WebConsoleSettings& settings) {
   }
   signal(SIGPIPE, SIG_IGN);
   boost::asio::io_context io;
+  // Taken from here on, so that a stop sent as soon as the address is printed (a service manager,
+  // a script) is held until the run serves it, never the default death by the signal.
+  boost::asio::signal_set signals(io, SIGINT, SIGTERM, SIGHUP);
   NodeBridge bridge(io, settings.runtimeDirectory);
   if (std::string why = bridge.Start(); !why.empty()) {
     Say(why);
@@ -180,7 +183,6 @@ int RunWebConsole(const WebConsoleSettings& settings) {
   }
   WriteStandardOutput("ParleyBox web console on " + local + "\n");
 
-  boost::asio::signal_set signals(io, SIGINT, SIGTERM, SIGHUP);
   signals.async_wait([&](const boost::system::error_code& ec, int) {
     if (ec) return;
     server.Stop();
