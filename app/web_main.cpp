@@ -1,7 +1,6 @@
 // parleybox-web: the sysop's console in a web browser, the program that parleybox --web starts.
 #include <string>
 
-#include "doorkit/run/program_host.hpp"
 #include "doorkit/session/command_line.hpp"
 #include "doorkit/web_console/web_command.hpp"
 
@@ -12,8 +11,7 @@ int main(int argc, char** argv) {
     commandLine.error = "parleybox-web serves the web console: parleybox --web=[ADDR:]PORT";
   }
   if (!commandLine.error.empty()) {
-    doorkit::WriteStandardError("parleybox: " + commandLine.error + "\n" + doorkit::kUsageHint +
-                                "\n");
+    doorkit::ReportWebUsageError(commandLine.error);
     return 2;
   }
   if (commandLine.mode == doorkit::ProgramMode::WebLogin) return doorkit::RunWebLogin(commandLine);

@@ -1,12 +1,15 @@
 // Fuzzes what a browser or a door can send the web console: requests through the routes without a
-// session, the page's key messages, a proxy's forwarding headers, and frames into the cell reader.
+// session, the page's key messages, a proxy's forwarding headers, and a door's frames with their
+// notes into the cell reader and the node's state.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/keys/keyboard.hpp"
+#include "platform/share/console_note.hpp"
 #include "platform/share/console_share_protocol.hpp"
 #include "platform/web/browser_keys.hpp"
 #include "platform/web/forwarded_client.hpp"
@@ -61,6 +64,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   platform::web::ForwardedClient client =
       platform::web::ClientBehindProxy(peer, false, forwardedFor, forwardedProto, "127.0.0.1");
   if (client.address != peer && platform::web::CanonicalAddress(client.address).empty()) abort();
+
+  // What the node does, as the door's state notes among its frames say it: any description read
+  // is written again to a line that reads back as itself.
+  platform::ConsoleNoteReader noteReader;
+  std::string screen;
+  std::vector<platform::ConsoleNote> notes;
+  noteReader.Feed(rest, &screen, &notes);
+  for (const platform::ConsoleNote& note : notes) {
+    if (note.kind != platform::NoteKind::kState) continue;
+    std::string line =
+        platform::share::FormatNodeDescription(platform::share::ParseNodeDescription(note.text));
+    if (platform::share::FormatNodeDescription(platform::share::ParseNodeDescription(line)) !=
+        line) {
+      abort();
+    }
+  }
 
   platform::web::ScreenFrameReader reader;
   reader.Feed(rest);

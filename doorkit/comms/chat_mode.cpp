@@ -47,7 +47,15 @@ void GiveBack(const ChatEntry& entry) {
 }  // namespace
 
 void SetChatActive(bool active) {
-  Session().activity.chatting = active;
+  CallActivity& activity = Session().activity;
+  activity.chatting = active;
+  // A chat answers a page in progress: the page is over, though its prompt may still wait for
+  // the caller's key.
+  if (active) {
+    activity.paging = false;
+    activity.pageReason.clear();
+    activity.pageStartMs = 0;
+  }
 }
 
 bool ChatActive() {

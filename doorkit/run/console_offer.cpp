@@ -22,14 +22,6 @@ OfferState& State() {
   return state;
 }
 
-// Tabs and line ends would break the description's fields and its line.
-std::string OneField(std::string text) {
-  for (char& c : text) {
-    if (c == '\t' || c == '\n' || c == '\r') c = ' ';
-  }
-  return text;
-}
-
 }  // namespace
 
 ConsoleOfferHooks& StartupConsoleOffer() {
@@ -85,16 +77,20 @@ void PageEnded() {
   LogPageEnded();
 }
 
-std::string DescribeNode() {
+platform::share::NodeDescription DescribeNode() {
+  using platform::share::NodeActivity;
   const CallActivity& activity = Session().activity;
-  const char* state = activity.chatting ? "chatting" : activity.paging ? "paging" : "idle";
-  std::string line = OneField(platform::Cp437ToUtf8(Session().userName)) + "\t" +
-                     std::to_string(MinutesUsed()) + "\t" + state;
-  if (!activity.chatting && activity.paging) {
-    line += "\t" + OneField(platform::Cp437ToUtf8(activity.pageReason)) + "\t" +
-            std::to_string((SessionClockMs() - activity.pageStartMs) / 1000);
+  platform::share::NodeDescription d;
+  d.caller = platform::Cp437ToUtf8(Session().userName);
+  d.minutes = MinutesUsed();
+  d.activity = activity.chatting ? NodeActivity::kChatting
+               : activity.paging ? NodeActivity::kPaging
+                                 : NodeActivity::kIdle;
+  if (d.activity == NodeActivity::kPaging) {
+    d.reason = platform::Cp437ToUtf8(activity.pageReason);
+    d.pageSeconds = static_cast<int>((SessionClockMs() - activity.pageStartMs) / 1000);
   }
-  return line;
+  return d;
 }
 
 }  // namespace doorkit

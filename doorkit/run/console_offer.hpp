@@ -9,13 +9,14 @@
 
 #include "doorkit/session/command_line.hpp"
 #include "doorkit/session/door_session.hpp"
+#include "platform/share/console_share_protocol.hpp"
 
 namespace doorkit {
 
 // What the program host provides for a real run; unset in tests and tools, which offer nothing.
 struct ConsoleOfferHooks {
-  // Offers the local console of the node; describe gives the line an attach listing shows.
-  std::function<void(int node, std::function<std::string()> describe)> offer;
+  // Offers the local console of the node; describe says what the node is doing.
+  std::function<void(int node, std::function<platform::share::NodeDescription()> describe)> offer;
   // Every attached console rings.
   std::function<void()> ring;
   // Starts the notify program with these variables; false with the reason in *error.
@@ -36,9 +37,9 @@ void AnnouncePage(const Text& reason);
 // The page is over: answered, or the "Finished paging" prompt has had its key.
 void PageEnded();
 
-// The node's line for an attach listing: caller TAB minutes on TAB "paging" or "idle", UTF-8;
-// while paging, then TAB the reason TAB the seconds since the page began.
-std::string DescribeNode();
+// What the node is doing, as attach listings and the web console learn it: the caller, the
+// minutes on, paging (with the reason and the seconds since the page began) or chatting.
+platform::share::NodeDescription DescribeNode();
 // The web console's address of a node, from the --web-url base.
 std::string WebConsoleNodeUrl(const std::string& base, int node);
 // The variables the notify program gets for a page, converted to UTF-8.

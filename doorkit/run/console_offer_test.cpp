@@ -32,7 +32,7 @@ TEST_F(ConsoleOfferTest, TheNodesLineSaysWhatTheCallIsDoing) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
     Session().activity = c.activity;
-    EXPECT_EQ(DescribeNode(), c.line);
+    EXPECT_EQ(platform::share::FormatNodeDescription(DescribeNode()), c.line);
   }
 }
 

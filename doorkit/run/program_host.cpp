@@ -51,7 +51,7 @@ ProgramHost::ProgramHost(const CommandLine& commandLine) : runtimeDir_(commandLi
     return platform::OpenInheritedTtyLine(fd, error);
   };
   ConsoleOfferHooks& offer = StartupConsoleOffer();
-  offer.offer = [this](int node, std::function<std::string()> describe) {
+  offer.offer = [this](int node, std::function<platform::share::NodeDescription()> describe) {
     ShareConsole(node, std::move(describe));
   };
   offer.ring = [this] {
@@ -66,7 +66,8 @@ ProgramHost::~ProgramHost() {
   platform::Install(platform::Services{});
 }
 
-void ProgramHost::ShareConsole(int node, std::function<std::string()> describe) {
+void ProgramHost::ShareConsole(int node,
+                               std::function<platform::share::NodeDescription()> describe) {
   if (share_) return;
   std::string error;
   share_ = platform::ConsoleShare::Open(platform::RuntimeDirectoryPath(runtimeDir_), node,

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "doorkit/session/command_line.hpp"
+#include "platform/share/console_share_protocol.hpp"
 
 namespace platform {
 class ConsoleShare;
@@ -35,7 +36,7 @@ class ProgramHost {
  private:
   // Offers the local console on the node's socket, with wrappers in place of the platform's
   // display and keyboard; a console that cannot be offered is reported and the run goes on.
-  void ShareConsole(int node, std::function<std::string()> describe);
+  void ShareConsole(int node, std::function<platform::share::NodeDescription()> describe);
   void StopSharing();
   // Reports a speaker named on the command line that the first tune could not open.
   void SpeakerUnavailable(const std::string& name, const std::string& why);

@@ -2,6 +2,7 @@
 #include "doorkit/web_console/web_command.hpp"
 
 #include "platform/share/runtime_directory.hpp"
+#include "platform/system/error_report.hpp"
 #include "platform/web/web_console.hpp"
 
 namespace doorkit {
@@ -22,6 +23,10 @@ int RunWeb(const CommandLine& commandLine) {
 
 int RunWebLogin(const CommandLine& commandLine) {
   return platform::web::PrintWebLogin(platform::RuntimeDirectoryPath(commandLine.runtimeDir));
+}
+
+void ReportWebUsageError(const std::string& error) {
+  platform::ReportOnStandardError("parleybox: " + error + "\n" + kUsageHint + "\n");
 }
 
 }  // namespace doorkit

@@ -13,7 +13,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <map>
 #include <optional>
@@ -80,9 +79,9 @@ ConnectResult ConnectToNode(const std::string& path, int* fdOut) {
 std::optional<std::string> AskNode(const std::string& path) {
   int fd = -1;
   if (ConnectToNode(path, &fd) != ConnectResult::kConnected) return std::nullopt;
-  char ask = static_cast<char>(share::kInfo);
+  std::string ask = share::EncodeRecord({share::kInfo});
   std::string line;
-  if (send(fd, &ask, 1, MSG_NOSIGNAL) == 1) {
+  if (send(fd, ask.data(), ask.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(ask.size())) {
     int64_t deadline = ReadMonotonicMs() + kInfoWaitMs;
     char buffer[512];
     while (line.find('\n') == std::string::npos && line.size() < 4096) {
@@ -98,16 +97,6 @@ std::optional<std::string> AskNode(const std::string& path) {
   std::size_t end = line.find('\n');
   if (end == std::string::npos) return std::nullopt;
   return line.substr(0, end);
-}
-
-std::string Field(const std::string& line, int index) {
-  std::size_t start = 0;
-  for (int i = 0; i < index; ++i) {
-    start = line.find('\t', start);
-    if (start == std::string::npos) return {};
-    ++start;
-  }
-  return line.substr(start, line.find('\t', start) - start);
 }
 
 // Pads to a width in characters, not bytes: names come as UTF-8.
@@ -140,7 +129,7 @@ class AttachedConsole {
   int Run();
 
  private:
-  bool SendRecord(uint8_t tag, uint8_t a, uint8_t b, int size);
+  bool SendRecord(const share::ShareRecord& record);
   void ReadSize();
   void ShowHint();
   // What of the door's screen this terminal cannot show, or nothing when it fits.
@@ -162,10 +151,8 @@ class AttachedConsole {
   bool detached_ = false;
 };
 
-bool AttachedConsole::SendRecord(uint8_t tag, uint8_t a, uint8_t b, int size) {
-  const char record[3] = {static_cast<char>(tag), static_cast<char>(a), static_cast<char>(b)};
-  return WriteWithin(socket_, std::string_view(record, static_cast<std::size_t>(size) + 1),
-                     kSendBudgetMs) == WriteOutcome::kDone;
+bool AttachedConsole::SendRecord(const share::ShareRecord& record) {
+  return WriteWithin(socket_, share::EncodeRecord(record), kSendBudgetMs) == WriteOutcome::kDone;
 }
 
 void AttachedConsole::ReadSize() {
@@ -232,11 +219,11 @@ bool AttachedConsole::TakeKeys() {
       uint8_t scan = decoder_.TakeKey();
       // Alt+D would start a shell on the door's own terminal, where nobody may be sitting.
       if (scan == scan::kAltD) continue;
-      if (!SendRecord(share::kExtendedKey, scan, 0, 1)) return false;
+      if (!SendRecord({share::kExtendedKey, scan})) return false;
     } else if (k == share::kDetachKey) {
       detached_ = true;
       return false;
-    } else if (!SendRecord(share::kKey, k, 0, 1)) {
+    } else if (!SendRecord({share::kKey, k})) {
       return false;
     }
   }
@@ -245,7 +232,7 @@ bool AttachedConsole::TakeKeys() {
 
 int AttachedConsole::Run() {
   ReadSize();
-  if (!SendRecord(share::kAttach, static_cast<uint8_t>(columns_), static_cast<uint8_t>(rows_), 2)) {
+  if (!SendRecord({share::kAttach, static_cast<uint8_t>(columns_), static_cast<uint8_t>(rows_)})) {
     Say("node " + std::to_string(node_) + " closed the connection");
     return 1;
   }
@@ -264,8 +251,7 @@ int AttachedConsole::Run() {
     if (gResized) {
       gResized = 0;
       ReadSize();
-      SendRecord(share::kWindowSize, static_cast<uint8_t>(columns_), static_cast<uint8_t>(rows_),
-                 2);
+      SendRecord({share::kWindowSize, static_cast<uint8_t>(columns_), static_cast<uint8_t>(rows_)});
       hintDue_ = true;
     }
     if (fds[2].revents & (POLLIN | POLLHUP | POLLERR)) {
@@ -277,10 +263,12 @@ int AttachedConsole::Run() {
       }
       if (n > 0) {
         std::string frame;
-        std::vector<std::string> notes;
+        std::vector<ConsoleNote> notes;
         notes_.Feed(std::string_view(buffer, static_cast<std::size_t>(n)), &frame, &notes);
-        if (!notes.empty()) {
-          lastNote_ = notes.back();
+        // The node's state is on the door's own status line already.
+        for (const ConsoleNote& note : notes) {
+          if (note.kind != NoteKind::kMessage) continue;
+          lastNote_ = note.text;
           hintDue_ = true;
           bellDue_ = true;
         }
@@ -327,13 +315,8 @@ int ListAttachableNodes(const std::string& directory) {
   std::map<int, std::string> nodes;
   if (DIR* dir = opendir(directory.c_str())) {
     while (dirent* entry = readdir(dir)) {
-      int node = 0;
-      char tail[8] = {};
-      std::string name = entry->d_name;
-      if (std::sscanf(name.c_str(), "node%d%7s", &node, tail) == 2 &&
-          std::strcmp(tail, ".sock") == 0 && name == "node" + std::to_string(node) + ".sock") {
-        nodes[node] = NodeSocketPath(directory, node);
-      }
+      int node = share::NodeOfSocketName(entry->d_name);
+      if (node >= 0) nodes[node] = NodeSocketPath(directory, node);
     }
     closedir(dir);
   }
@@ -342,13 +325,12 @@ int ListAttachableNodes(const std::string& directory) {
     // A socket nobody answers on was left by a door that crashed; the next door replaces it.
     std::optional<std::string> line = AskNode(path);
     if (!line) continue;
-    std::string minutes = Field(*line, 1);
-    std::string doing = Field(*line, 2);
-    out += Padded(std::to_string(node), 6) + Padded(Field(*line, 0), 32) +
-           Padded(minutes.empty() ? "-" : minutes + " min", 10) +
-           (doing == "paging"     ? "PAGING"
-            : doing == "chatting" ? "CHATTING"
-                                  : "-") +
+    share::NodeDescription d = share::ParseNodeDescription(*line);
+    out += Padded(std::to_string(node), 6) + Padded(d.caller, 32) +
+           Padded(d.minutes < 0 ? "-" : std::to_string(d.minutes) + " min", 10) +
+           (d.activity == share::NodeActivity::kPaging     ? "PAGING"
+            : d.activity == share::NodeActivity::kChatting ? "CHATTING"
+                                                           : "-") +
            "\n";
   }
   if (out.empty()) {

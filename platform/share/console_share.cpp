@@ -67,6 +67,8 @@ struct ConsoleShare::Client {
   ScreenPainter painter;
   ConsoleFit fit;
   std::string notes;  // waiting for the next frame
+  // What the console was last told the node is doing, so that it hears of each change once.
+  std::optional<share::NodeDescription> stated;
   int columns = 0;
   int rows = 0;
   int64_t stalledSinceMs = -1;
@@ -235,29 +237,29 @@ void ConsoleShare::Accept() {
 }
 
 bool ConsoleShare::Parse(Client& c) {
-  std::size_t at = 0;
-  while (at < c.in.size()) {
-    uint8_t tag = static_cast<uint8_t>(c.in[at]);
-    int size = share::PayloadSize(tag);
-    if (size < 0) {
+  std::string_view rest = c.in;
+  share::ShareRecord record;
+  for (;;) {
+    share::RecordRead read = share::DecodeRecord(&rest, &record);
+    if (read == share::RecordRead::kIncomplete) break;
+    if (read == share::RecordRead::kBroken) {
       Report("dropped a console connection that does not speak the console protocol");
       return false;
     }
-    if (c.in.size() - at < static_cast<std::size_t>(size) + 1) break;
-    uint8_t a = size > 0 ? static_cast<uint8_t>(c.in[at + 1]) : 0;
-    uint8_t b = size > 1 ? static_cast<uint8_t>(c.in[at + 2]) : 0;
-    at += static_cast<std::size_t>(size) + 1;
-    switch (tag) {
+    uint8_t a = record.a;
+    switch (record.tag) {
       case share::kAttach:
         c.console = true;
         c.painter.Invalidate();
+        c.stated.reset();
         [[fallthrough]];
       case share::kWindowSize:
         c.columns = a;
-        c.rows = b;
+        c.rows = record.b;
         break;
       case share::kInfo: {
-        std::string line = (describe_ ? describe_() : std::string("\t\t")) + "\n";
+        std::string line =
+            share::FormatNodeDescription(describe_ ? describe_() : share::NodeDescription{}) + "\n";
         // A short line into an empty socket: it goes at once, or the asker is gone.
         send(c.fd, line.data(), line.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
         c.answered = true;
@@ -276,7 +278,7 @@ bool ConsoleShare::Parse(Client& c) {
         break;
     }
   }
-  c.in.erase(0, at);
+  c.in.erase(0, c.in.size() - rest.size());
   return true;
 }
 
@@ -356,16 +358,27 @@ bool ConsoleShare::SendPending(Client& c, int64_t nowMs) {
   return true;
 }
 
+std::string ConsoleShare::StateNote(Client& c, std::optional<share::NodeDescription>& described) {
+  if (!describe_) return {};
+  if (!described) described = describe_();
+  if (c.stated && share::SameActivity(*c.stated, *described)) return {};
+  c.stated = described;
+  return EncodeStateNote(*described);
+}
+
 void ConsoleShare::SendFrames(const Console& console, int bells) {
   int64_t now = ReadMonotonicMs();
+  std::optional<share::NodeDescription> described;  // asked for once, when a frame needs it
   for (std::size_t i = clients_.size(); i-- > 0;) {
     Client& c = *clients_[i];
     if (!c.console) continue;
     // While a frame is still going out the console skips frames; the next one it gets takes it
     // from what it last showed to what the screen is then, so it is never out of step.
     if (c.out.empty()) {
-      c.out = c.notes + c.painter.Paint(c.fit.Fit(console, c.rows > 0 ? c.rows : kScreenRows),
-                                        c.columns, c.rows);
+      // What the node does now comes before the screen that shows it and a page's bells.
+      c.out =
+          c.notes + StateNote(c, described) +
+          c.painter.Paint(c.fit.Fit(console, c.rows > 0 ? c.rows : kScreenRows), c.columns, c.rows);
       c.notes.clear();
       int ring = std::min(bells, kMaxBellsPerFrame) + (c.ring ? kPageBells : 0);
       c.out.append(static_cast<std::size_t>(ring), '\a');

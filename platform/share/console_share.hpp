@@ -18,6 +18,7 @@
 #include "platform/keys/keyboard.hpp"
 #include "platform/screen/display.hpp"
 #include "platform/screen/screen_painter.hpp"
+#include "platform/share/console_share_protocol.hpp"
 
 namespace platform {
 
@@ -43,9 +44,12 @@ class ConsoleShare {
   const std::string& Path() const { return path_; }
   int ConsoleCount() const;
 
-  // The line that answers an 'I' request (without its line end); a node that has not said what
-  // it is doing answers with blanks.
-  void SetDescription(std::function<std::string()> describe) { describe_ = std::move(describe); }
+  // What the node is doing, for the line that answers an 'I' request and for the attached
+  // consoles, which hear of it as they attach and again whenever it changes (with the next
+  // frame); a node that has not said what it is doing answers with blanks and tells nothing.
+  void SetDescription(std::function<share::NodeDescription()> describe) {
+    describe_ = std::move(describe);
+  }
   // Every attached console rings with its next frame.
   void Ring();
   // A message for the sysops at the attached consoles, sent with the next frame.
@@ -77,6 +81,9 @@ class ConsoleShare {
   bool Read(Client& client);
   bool Parse(Client& client);
   bool SendPending(Client& client, int64_t nowMs);
+  // The state note the console is to get with its next frame: on attaching, and whenever what the
+  // node is doing changes. described holds the node's description once asked for.
+  std::string StateNote(Client& client, std::optional<share::NodeDescription>& described);
   void Watch(int fd, bool watch);
   void Drop(std::size_t index);
   void Report(const std::string& text) const;
@@ -92,7 +99,7 @@ class ConsoleShare {
   std::vector<std::unique_ptr<Client>> clients_;
   std::deque<uint8_t> keys_;
   std::vector<pollfd> looks_;
-  std::function<std::string()> describe_;
+  std::function<share::NodeDescription()> describe_;
 };
 
 // The display of the run, with every attached console shown too.

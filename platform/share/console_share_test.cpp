@@ -17,6 +17,7 @@
 #include "platform/host/event_loop.hpp"
 #include "platform/host/linux_clock.hpp"
 #include "platform/screen/console.hpp"
+#include "platform/share/console_note.hpp"
 #include "platform/share/runtime_directory.hpp"
 #include "platform/system/diagnostics.hpp"
 #include "test_support/fake_platform.hpp"
@@ -205,13 +206,75 @@ TEST_F(ShareTest, AttachedConsoleSeesTheScreenAndItsKeysJoinTheLocalOnes) {
 TEST_F(ShareTest, InfoRequestGetsOneLineAndTheConnectionCloses) {
   auto share = Open();
   ASSERT_TRUE(share);
-  share->SetDescription([] { return std::string("Grace Hopper\t3\tpaging"); });
+  share->SetDescription([] {
+    return share::NodeDescription{"Grace Hopper", 3, share::NodeActivity::kPaging, "Lost", 4};
+  });
   int fd = Connect(share->Path());
   Send(fd, "I");
   share->Service();
-  EXPECT_EQ(Received(fd), "Grace Hopper\t3\tpaging\n");
+  EXPECT_EQ(Received(fd), "Grace Hopper\t3\tpaging\tLost\t4\n");
   EXPECT_TRUE(Closed(fd));
   EXPECT_EQ(share->ConsoleCount(), 0);
+  close(fd);
+}
+
+// The notes in what a console received, and the screen bytes apart.
+std::vector<ConsoleNote> NotesIn(const std::string& bytes, std::string* screen = nullptr) {
+  ConsoleNoteReader reader;
+  std::string rest;
+  std::vector<ConsoleNote> notes;
+  reader.Feed(bytes, &rest, &notes);
+  if (screen != nullptr) *screen = rest;
+  return notes;
+}
+
+TEST_F(ShareTest, ConsolesHearWhatTheNodeDoesAsTheyAttachAndAsItChanges) {
+  using share::NodeActivity;
+  auto share = Open();
+  ASSERT_TRUE(share);
+  share::NodeDescription now{"Grace Hopper", 3, NodeActivity::kIdle, "", -1};
+  share->SetDescription([&] { return now; });
+  SharedDisplay display(headless, *share);
+  int fd = Connect(share->Path());
+  Send(fd, "A\x50\x19");
+  share->Service();
+  console.Write("x");
+  display.Flush(console);
+  std::string screen;
+  EXPECT_EQ(NotesIn(Received(fd), &screen),
+            (std::vector<ConsoleNote>{{NoteKind::kState, "Grace Hopper\t3\tidle"}}));
+  EXPECT_NE(screen.find('x'), std::string::npos);
+
+  // Nothing changed: frames come without a state.
+  console.Write("y");
+  display.Flush(console);
+  EXPECT_EQ(NotesIn(Received(fd)), std::vector<ConsoleNote>{});
+
+  // A page: its state comes in the frame that rings, before the bells; the seconds that pass
+  // while it waits are no news.
+  now = {"Grace Hopper", 3, NodeActivity::kPaging, "Printer on fire", 0};
+  share->Ring();
+  console.Write("P");
+  display.Flush(console);
+  std::string frame = Received(fd);
+  EXPECT_EQ(NotesIn(frame, &screen),
+            (std::vector<ConsoleNote>{
+                {NoteKind::kState, "Grace Hopper\t3\tpaging\tPrinter on fire\t0"}}));
+  EXPECT_LT(frame.find("parleybox-state;"), frame.find("\a\a"));
+  now.pageSeconds = 9;
+  console.Write("z");
+  display.Flush(console);
+  EXPECT_EQ(NotesIn(Received(fd)), std::vector<ConsoleNote>{});
+
+  // Answered, and back at the menu a minute later.
+  now = {"Grace Hopper", 3, NodeActivity::kChatting, "", -1};
+  display.Flush(console);
+  now = {"Grace Hopper", 4, NodeActivity::kIdle, "", -1};
+  console.Write("w");
+  display.Flush(console);
+  EXPECT_EQ(NotesIn(Received(fd)),
+            (std::vector<ConsoleNote>{{NoteKind::kState, "Grace Hopper\t3\tchatting"},
+                                      {NoteKind::kState, "Grace Hopper\t4\tidle"}}));
   close(fd);
 }
 

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/share/console_share_protocol.hpp"
 #include "platform/system/error_report.hpp"
 
 namespace platform {
@@ -105,7 +106,7 @@ std::string CheckPrivateDirectory(const std::string& path, uid_t uid, bool creat
 }
 
 std::string NodeSocketPath(const std::string& directory, int node) {
-  return directory + "/node" + std::to_string(node) + ".sock";
+  return directory + "/" + share::NodeSocketName(node);
 }
 
 }  // namespace platform

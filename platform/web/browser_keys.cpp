@@ -47,11 +47,9 @@ std::string BrowserKeys::Translate(std::string_view bytes, int64_t nowMs) {
       uint8_t scan = decoder_.TakeKey();
       // Alt+D would start a shell on the door's own terminal, where nobody may be sitting.
       if (scan == scan::kAltD) continue;
-      records += static_cast<char>(share::kExtendedKey);
-      records += static_cast<char>(scan);
+      records += share::EncodeRecord({share::kExtendedKey, scan});
     } else if (k != share::kDetachKey) {
-      records += static_cast<char>(share::kKey);
-      records += static_cast<char>(k);
+      records += share::EncodeRecord({share::kKey, k});
     }
   }
   return records;

@@ -10,14 +10,10 @@
 #include <array>
 #include <boost/asio/local/stream_protocol.hpp>
 #include <boost/asio/posix/stream_descriptor.hpp>
-#include <boost/asio/read_until.hpp>
 #include <boost/asio/steady_timer.hpp>
-#include <boost/asio/streambuf.hpp>
 #include <boost/asio/write.hpp>
 #include <chrono>
-#include <cstdio>
 #include <cstring>
-#include <deque>
 
 #include "platform/share/console_note.hpp"
 #include "platform/share/console_share_protocol.hpp"
@@ -37,11 +33,7 @@ namespace {
 // A door binds its socket a moment before it listens on it.
 constexpr int kConnectAttempts = 20;
 constexpr auto kConnectRetry = std::chrono::milliseconds(100);
-constexpr auto kInfoTimeout = std::chrono::seconds(2);
-// The description is asked for at most this often while the screen changes.
-constexpr int64_t kInfoIntervalMs = 1000;
 constexpr std::size_t kMaxPendingKeys = 4096;
-constexpr std::size_t kMaxInfoLine = 4096;
 
 std::pair<ino_t, int64_t> Identity(const struct stat& st) {
   return {st.st_ino, static_cast<int64_t>(st.st_ctim.tv_sec) * 1'000'000'000 + st.st_ctim.tv_nsec};
@@ -51,7 +43,7 @@ void Say(const std::string& text) {
   ReportOnStandardError("parleybox --web: " + EscapeControlBytes(text) + "\n");
 }
 
-// The same node doing the same thing: the page's start may move by a second between answers.
+// The same node doing the same thing: the page's start may move by a second between notes.
 bool SameStatus(const NodeStatus& a, const NodeStatus& b) {
   NodeStatus x = a;
   NodeStatus y = b;
@@ -62,16 +54,6 @@ bool SameStatus(const NodeStatus& a, const NodeStatus& b) {
 }
 
 }  // namespace
-
-int NodeOfSocketName(const std::string& name) {
-  int node = 0;
-  char tail[8] = {};
-  if (std::sscanf(name.c_str(), "node%d%7s", &node, tail) == 2 && std::strcmp(tail, ".sock") == 0 &&
-      node >= 0 && name == "node" + std::to_string(node) + ".sock") {
-    return node;
-  }
-  return -1;
-}
 
 struct NodeBridge::Watch {
   explicit Watch(asio::io_context& io) : descriptor(io) {}
@@ -88,18 +70,14 @@ class NodeBridge::Link : public std::enable_shared_from_this<Link> {
         node_(node),
         path_(std::move(path)),
         socket_(bridge.io_),
-        retry_(bridge.io_),
-        infoTimer_(bridge.io_),
-        infoSocket_(bridge.io_) {}
+        retry_(bridge.io_) {}
 
   void Start() { Connect(0); }
   void Stop() {
     stopped_ = true;
     error_code ignored;
     socket_.close(ignored);
-    infoSocket_.close(ignored);
     retry_.cancel();
-    infoTimer_.cancel();
   }
 
   bool Known() const { return known_; }
@@ -136,10 +114,9 @@ class NodeBridge::Link : public std::enable_shared_from_this<Link> {
       }
       attached_ = true;
       everAttached_ = true;
-      pending_ = std::string{static_cast<char>(share::kAttach), 80, 25} + pending_;
+      pending_ = share::EncodeRecord({share::kAttach, 80, 25}) + pending_;
       Write();
       Read();
-      RefreshInfo();
     });
   }
 
@@ -170,12 +147,17 @@ class NodeBridge::Link : public std::enable_shared_from_this<Link> {
       if (stopped_) return;
       if (ec) return End();
       std::string frame;
-      std::vector<std::string> notes;
+      std::vector<ConsoleNote> notes;
       notes_.Feed(std::string_view(buffer_.data(), n), &frame, &notes);
-      screen_.Feed(frame);
-      for (const std::string& note : notes) {
-        for (Listener* l : std::vector(bridge_.listeners_)) l->Noted(node_, note);
+      // A page's state comes before its screen and its bells, so the ring knows the reason.
+      for (const ConsoleNote& note : notes) {
+        if (note.kind == NoteKind::kState) {
+          TakeState(note.text);
+        } else {
+          for (Listener* l : std::vector(bridge_.listeners_)) l->Noted(node_, note.text);
+        }
       }
+      screen_.Feed(frame);
       uint32_t rows = screen_.TakeChangedRows();
       std::array<int, 3> cursor = {screen_.CursorX(), screen_.CursorY(),
                                    screen_.CursorVisible() ? 1 : 0};
@@ -184,83 +166,19 @@ class NodeBridge::Link : public std::enable_shared_from_this<Link> {
         for (Listener* l : std::vector(bridge_.listeners_)) l->ScreenChanged(node_, rows);
       }
       if (screen_.TakeBells() > 0) {
-        // Rung once the description says what for: the page's reason is on it.
-        ringDue_ = true;
-        RefreshInfo();
-      } else {
-        InfoSoon();
+        for (Listener* l : std::vector(bridge_.listeners_)) l->Rang(node_);
       }
       Read();
     });
   }
 
-  // The screen changed: the description may have too, so it is asked for, but not too often.
-  void InfoSoon() {
-    if (infoBusy_ || infoScheduled_) return;
-    int64_t wait = lastInfoMs_ + kInfoIntervalMs - ReadMonotonicMs();
-    if (wait <= 0) return RefreshInfo();
-    infoScheduled_ = true;
-    auto self = shared_from_this();
-    retry_.expires_after(std::chrono::milliseconds(wait));
-    retry_.async_wait([this, self](error_code ec) {
-      infoScheduled_ = false;
-      if (!ec && !stopped_) RefreshInfo();
-    });
-  }
-
-  void RefreshInfo() {
-    if (infoBusy_) {
-      infoAgain_ = true;
-      return;
-    }
-    infoBusy_ = true;
-    infoAgain_ = false;
-    lastInfoMs_ = ReadMonotonicMs();
-    infoLine_.clear();
-    auto self = shared_from_this();
-    infoTimer_.expires_after(kInfoTimeout);
-    infoTimer_.async_wait([this, self](error_code ec) {
-      if (!ec) {
-        error_code ignored;
-        infoSocket_.close(ignored);
-      }
-    });
-    infoSocket_.async_connect(Stream::endpoint(path_), [this, self](error_code ec) {
-      if (stopped_) return;
-      if (ec || !PeerIsUser(infoSocket_.native_handle(), getuid())) return InfoDone(false);
-      static const char kAsk = static_cast<char>(share::kInfo);
-      asio::async_write(
-          infoSocket_, asio::buffer(&kAsk, 1), [this, self](error_code wec, std::size_t) {
-            if (stopped_) return;
-            if (wec) return InfoDone(false);
-            asio::async_read_until(infoSocket_, asio::dynamic_buffer(infoLine_, kMaxInfoLine), '\n',
-                                   [this, self](error_code rec, std::size_t) {
-                                     if (stopped_) return;
-                                     InfoDone(!rec);
-                                   });
-          });
-    });
-  }
-
-  void InfoDone(bool answered) {
-    infoTimer_.cancel();
-    error_code ignored;
-    infoSocket_.close(ignored);
-    infoBusy_ = false;
-    std::size_t end = infoLine_.find('\n');
-    if (answered && end != std::string::npos) {
-      NodeStatus status = ParseNodeDescription(node_, infoLine_.substr(0, end), ReadMonotonicMs());
-      if (!known_ || !SameStatus(status, status_)) {
-        status_ = status;
-        known_ = true;
-        bridge_.NotifyNodes();
-      }
-    }
-    if (ringDue_) {
-      ringDue_ = false;
-      for (Listener* l : std::vector(bridge_.listeners_)) l->Rang(node_);
-    }
-    if (infoAgain_) RefreshInfo();
+  // The door says what the node is doing as a console attaches and whenever that changes.
+  void TakeState(std::string_view line) {
+    NodeStatus status = NodeStatusOf(node_, share::ParseNodeDescription(line), ReadMonotonicMs());
+    if (known_ && SameStatus(status, status_)) return;
+    status_ = status;
+    known_ = true;
+    bridge_.NotifyNodes();
   }
 
   NodeBridge& bridge_;
@@ -268,26 +186,18 @@ class NodeBridge::Link : public std::enable_shared_from_this<Link> {
   std::string path_;
   Stream::socket socket_;
   asio::steady_timer retry_;
-  asio::steady_timer infoTimer_;
-  Stream::socket infoSocket_;
   std::array<char, 16384> buffer_{};
   std::string pending_;
   std::string sending_;
-  std::string infoLine_;
   ConsoleNoteReader notes_;
   ScreenFrameReader screen_;
   std::array<int, 3> cursor_{};
   NodeStatus status_;
-  int64_t lastInfoMs_ = 0;
   bool stopped_ = false;
   bool attached_ = false;
   bool everAttached_ = false;
   bool known_ = false;
   bool writing_ = false;
-  bool infoBusy_ = false;
-  bool infoAgain_ = false;
-  bool infoScheduled_ = false;
-  bool ringDue_ = false;
 };
 
 NodeBridge::NodeBridge(asio::io_context& io, std::string directory)
@@ -416,7 +326,7 @@ void NodeBridge::Rescan() {
   if (dir == nullptr) return;
   std::vector<int> found;
   while (dirent* entry = readdir(dir)) {
-    int node = NodeOfSocketName(entry->d_name);
+    int node = share::NodeOfSocketName(entry->d_name);
     if (node >= 0) found.push_back(node);
   }
   closedir(dir);

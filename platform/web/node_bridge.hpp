@@ -1,6 +1,6 @@
 // The web console's side of the console share: every running node of this user found in the
 // runtime directory (watched with inotify, so nothing polls), one attached console per node
-// whose frames are read back into cells, and the node's description asked for as it changes.
+// whose frames are read back into cells, and what the node is doing as the door's notes tell it.
 #pragma once
 
 #include <sys/types.h>
@@ -28,7 +28,7 @@ class NodeBridge {
     virtual void NodesChanged() = 0;
     // Rows of the node's screen changed (bits 0-24), or its cursor moved.
     virtual void ScreenChanged(int node, uint32_t rows) = 0;
-    // The node's screen rang (a page rings too, once its description says so).
+    // The node's screen rang; a page's bells come after the note that the node is paging.
     virtual void Rang(int node) = 0;
     // The door sent its sysop a message (a diagnostic), beside the screen.
     virtual void Noted(int node, const std::string& text) = 0;
@@ -79,8 +79,5 @@ class NodeBridge {
   std::vector<Listener*> listeners_;
   std::function<void()> directoryBack_;
 };
-
-// The node of a socket's name in the runtime directory ("node7.sock"); -1 for another name.
-int NodeOfSocketName(const std::string& name);
 
 }  // namespace platform::web

@@ -45,7 +45,9 @@ class NodeBridgeTest : public testing::Test {
     std::string error;
     auto share = ConsoleShare::Open(directory, node, nullptr, &error);
     EXPECT_TRUE(share) << error;
-    if (share) share->SetDescription([description] { return description; });
+    if (share) {
+      share->SetDescription([description] { return share::ParseNodeDescription(description); });
+    }
     return share;
   }
 
@@ -124,17 +126,19 @@ TEST_F(NodeBridgeTest, FindsTheNodesAndShowsTheirScreens) {
   bridge.RemoveListener(&recorder);
 }
 
-TEST_F(NodeBridgeTest, APageRingsWithItsReason) {
+TEST_F(NodeBridgeTest, APageItsAnswerAndTheChatComeOverTheAttachedConsoleAlone) {
   std::string description = "Grace Hopper\t4\tidle";
   std::string error;
   auto share = ConsoleShare::Open(directory, 2, nullptr, &error);
   ASSERT_TRUE(share) << error;
-  share->SetDescription([&] { return description; });
+  share->SetDescription([&] { return share::ParseNodeDescription(description); });
   doors = {share.get()};
   ASSERT_EQ(bridge.Start(), "");
   bridge.AddListener(&recorder);
   ASSERT_TRUE(RunUntil([&] { return bridge.Nodes().size() == 1; }));
   ASSERT_TRUE(recorder.rings.empty());
+  // Nobody can connect to the node again: what follows comes over the link the bridge holds.
+  ASSERT_EQ(rename(share->Path().c_str(), (directory + "/aside").c_str()), 0);
 
   description = "Grace Hopper\t4\tpaging\tPrinter on fire\t0";
   share->Ring();
@@ -144,6 +148,16 @@ TEST_F(NodeBridgeTest, APageRingsWithItsReason) {
   // By the ring the node list already says why.
   EXPECT_EQ(bridge.Nodes()[0].state, "paging");
   EXPECT_EQ(bridge.Nodes()[0].reason, "Printer on fire");
+
+  // Answered; then the chat ends a minute later.
+  description = "Grace Hopper\t4\tchatting";
+  ASSERT_TRUE(RunUntil([&] { return bridge.Nodes()[0].state == "chatting"; }));
+  EXPECT_EQ(bridge.Nodes()[0].reason, "");
+  description = "Grace Hopper\t5\tidle";
+  ASSERT_TRUE(RunUntil([&] { return bridge.Nodes()[0].state == "menu"; }));
+  EXPECT_EQ(bridge.Nodes()[0].minutes, 5);
+  EXPECT_EQ(recorder.rings, std::vector<int>{2});
+  ASSERT_EQ(rename((directory + "/aside").c_str(), share->Path().c_str()), 0);
   bridge.RemoveListener(&recorder);
 }
 
@@ -204,15 +218,6 @@ TEST(NodeBridge, RefusesADirectoryOthersCanUse) {
   boost::asio::io_context io;
   NodeBridge bridge(io, open);
   EXPECT_NE(bridge.Start(), "");
-}
-
-TEST(NodeBridge, SocketNames) {
-  EXPECT_EQ(NodeOfSocketName("node1.sock"), 1);
-  EXPECT_EQ(NodeOfSocketName("node65535.sock"), 65535);
-  for (const char* name :
-       {"node.sock", "node01.sock", "node1.sock.tmp", "node-1.sock", "x", "node1.socket"}) {
-    EXPECT_EQ(NodeOfSocketName(name), -1) << name;
-  }
 }
 
 }  // namespace

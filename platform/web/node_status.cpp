@@ -1,47 +1,30 @@
-// Reading the door's description line and writing the node list as JSON.
+// A node's status from the door's description, and the node list written as JSON.
 #include "platform/web/node_status.hpp"
 
 #include <algorithm>
-#include <charconv>
 #include <cstdio>
 
 #include "platform/charset/utf8.hpp"
 
 namespace platform::web {
 
-namespace {
-
-std::string_view Field(std::string_view line, int index) {
-  for (int i = 0; i < index; ++i) {
-    std::size_t tab = line.find('\t');
-    if (tab == std::string_view::npos) return {};
-    line.remove_prefix(tab + 1);
-  }
-  return line.substr(0, line.find('\t'));
-}
-
-int Number(std::string_view text) {
-  int value = 0;
-  std::from_chars(text.data(), text.data() + text.size(), value);
-  return std::max(value, 0);
-}
-
-}  // namespace
-
-NodeStatus ParseNodeDescription(int node, std::string_view line, int64_t nowMs) {
+NodeStatus NodeStatusOf(int node, const share::NodeDescription& d, int64_t nowMs) {
   NodeStatus s;
   s.node = node;
-  s.caller = std::string(Field(line, 0));
-  s.minutes = Number(Field(line, 1));
-  std::string_view state = Field(line, 2);
-  if (state == "paging") {
-    s.state = "paging";
-    s.reason = std::string(Field(line, 3));
-    s.pageStartMs = nowMs - static_cast<int64_t>(Number(Field(line, 4))) * 1000;
-  } else if (state == "chatting") {
-    s.state = "chatting";
-  } else {
-    s.state = "menu";
+  s.caller = d.caller;
+  s.minutes = std::max(d.minutes, 0);
+  switch (d.activity) {
+    case share::NodeActivity::kPaging:
+      s.state = "paging";
+      s.reason = d.reason;
+      s.pageStartMs = nowMs - static_cast<int64_t>(std::max(d.pageSeconds, 0)) * 1000;
+      break;
+    case share::NodeActivity::kChatting:
+      s.state = "chatting";
+      break;
+    case share::NodeActivity::kIdle:
+      s.state = "menu";
+      break;
   }
   return s;
 }

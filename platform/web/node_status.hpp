@@ -1,11 +1,13 @@
-// What the web console knows of a running node, read from the door's description line, and the
-// node list as JSON for the page and for scripts.
+// What the web console knows of a running node, from the door's description, and the node list
+// as JSON for the page and for scripts.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/share/console_share_protocol.hpp"
 
 namespace platform::web {
 
@@ -19,8 +21,8 @@ struct NodeStatus {
   bool operator==(const NodeStatus&) const = default;
 };
 
-// The door's answer to an information request, taken at nowMs.
-NodeStatus ParseNodeDescription(int node, std::string_view line, int64_t nowMs);
+// The node's status from the door's description, taken at nowMs.
+NodeStatus NodeStatusOf(int node, const share::NodeDescription& description, int64_t nowMs);
 
 // A JSON string literal, quotes included; bytes that are not valid UTF-8 become U+FFFD.
 std::string JsonString(std::string_view utf8);

@@ -1,5 +1,5 @@
-// The node list: the door's description line read into a node's status, and the JSON that the
-// page and scripts get.
+// The node list: the door's description made a node's status, and the JSON that the page and
+// scripts get.
 #include "platform/web/node_status.hpp"
 
 #include <gtest/gtest.h>
@@ -7,7 +7,7 @@
 namespace platform::web {
 namespace {
 
-TEST(NodeStatus, DescriptionLines) {
+TEST(NodeStatus, FromTheDoorsDescription) {
   struct Case {
     std::string line;
     NodeStatus status;
@@ -17,16 +17,14 @@ TEST(NodeStatus, DescriptionLines) {
       {"Grace Hopper\t3\tpaging\tPrinter on fire\t40",
        {2, "Grace Hopper", 3, "paging", "Printer on fire", 100'000 - 40'000}},
       {"Ada\t0\tchatting", {2, "Ada", 0, "chatting", "", -1}},
-      // An older door says only "paging"; a newer one may add fields after the ones known here.
+      // What is not known shows as nothing yet: no minutes, a page that starts now.
       {"Ada\t1\tpaging", {2, "Ada", 1, "paging", "", 100'000}},
-      {"Ada\t1\tidle\tsomething new", {2, "Ada", 1, "menu", "", -1}},
       {"\t\t", {2, "", 0, "menu", "", -1}},
-      {"", {2, "", 0, "menu", "", -1}},
       {"Ada\t-5\tpaging\tx\tlots", {2, "Ada", 0, "paging", "x", 100'000}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
-    EXPECT_EQ(ParseNodeDescription(2, c.line, 100'000), c.status);
+    EXPECT_EQ(NodeStatusOf(2, share::ParseNodeDescription(c.line), 100'000), c.status);
   }
 }
 

@@ -19,7 +19,7 @@
 #include "platform/system/clock.hpp"
 #include "platform/web/browser_keys.hpp"
 #include "platform/web/node_bridge.hpp"
-#include "platform/web/web_server.hpp"
+#include "platform/web/page_socket_host.hpp"
 
 namespace platform::web {
 
@@ -40,10 +40,10 @@ inline int64_t SteadyNowMs() {
 // role: {"role":"sysop"}, or {"role":"viewer"}, whose keys are refused.
 template <class Stream>
 class PageSocket : public std::enable_shared_from_this<PageSocket<Stream>>,
-                   public WebServer::Connection,
+                   public ServerConnection,
                    public NodeBridge::Listener {
  public:
-  PageSocket(WebServer& server, Stream&& stream, std::string session, WebRole role)
+  PageSocket(PageSocketHost& server, Stream&& stream, std::string session, WebRole role)
       : server_(server),
         ws_(std::move(stream)),
         tick_(ws_.get_executor()),
@@ -54,7 +54,7 @@ class PageSocket : public std::enable_shared_from_this<PageSocket<Stream>>,
     if (joined_) server_.Leave(this);
   }
 
-  // Runs in the slot its HTTP connection held (WebServer::Upgrade).
+  // Runs in the slot its HTTP connection held (the server's Upgrade).
   void Run(boost::beast::http::request<boost::beast::http::string_body> request) {
     joined_ = true;
     boost::beast::get_lowest_layer(ws_).expires_never();
@@ -242,7 +242,7 @@ class PageSocket : public std::enable_shared_from_this<PageSocket<Stream>>,
                     });
   }
 
-  WebServer& server_;
+  PageSocketHost& server_;
   boost::beast::websocket::stream<Stream> ws_;
   boost::asio::steady_timer tick_;
   std::string session_;

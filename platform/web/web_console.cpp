@@ -129,6 +129,9 @@ int RunWebConsole(const WebConsoleSettings& settings) {
   }
   signal(SIGPIPE, SIG_IGN);
   boost::asio::io_context io;
+  // Taken from here on, so that a stop sent as soon as the address is printed (a service manager,
+  // a script) is held until the run serves it, never the default death by the signal.
+  boost::asio::signal_set signals(io, SIGINT, SIGTERM, SIGHUP);
   NodeBridge bridge(io, settings.runtimeDirectory);
   if (std::string why = bridge.Start(); !why.empty()) {
     Say(why);
@@ -166,14 +169,6 @@ int RunWebConsole(const WebConsoleSettings& settings) {
   bridge.OnDirectoryBack([&] {
     if (std::string why = loginSocket.Start(); !why.empty()) Say(why);
   });
-  // Taken before the banner: whoever started the console may stop it as soon as it is up.
-  boost::asio::signal_set signals(io, SIGINT, SIGTERM, SIGHUP);
-  signals.async_wait([&](const boost::system::error_code& ec, int) {
-    if (ec) return;
-    server.Stop();
-    bridge.Stop();
-    loginSocket.Stop();
-  });
   if (token->created) {
     WriteStandardOutput("A new login token is in " + EscapeControlBytes(tokenFile) + ".\n");
   } else {
@@ -188,6 +183,12 @@ int RunWebConsole(const WebConsoleSettings& settings) {
   }
   WriteStandardOutput("ParleyBox web console on " + local + "\n");
 
+  signals.async_wait([&](const boost::system::error_code& ec, int) {
+    if (ec) return;
+    server.Stop();
+    bridge.Stop();
+    loginSocket.Stop();
+  });
   io.run();
   return 0;
 }

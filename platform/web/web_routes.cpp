@@ -2,6 +2,7 @@
 #include "platform/web/web_routes.hpp"
 
 #include <cctype>
+#include <chrono>
 
 #include "platform/web/node_status.hpp"
 #include "platform/web/web_assets.hpp"
@@ -103,6 +104,12 @@ WebReply Finished(WebReply reply) {
 }
 
 }  // namespace
+
+int64_t WallNowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
 
 std::string FormField(std::string_view body, std::string_view name) {
   while (!body.empty()) {

@@ -14,6 +14,9 @@
 
 namespace platform::web {
 
+// The routes' clock: wall-clock milliseconds, since sessions outlive the process.
+int64_t WallNowMs();
+
 struct WebRequest {
   std::string method;  // "GET", "POST", ...
   std::string target;  // path and query

@@ -231,12 +231,6 @@ class HttpSession : public std::enable_shared_from_this<HttpSession<Stream>>,
 
 }  // namespace
 
-int64_t WallNowMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(
-             std::chrono::system_clock::now().time_since_epoch())
-      .count();
-}
-
 struct WebServer::Listener {
   explicit Listener(asio::io_context& io) : acceptor(io), tls(ssl::context::tls_server) {}
   tcp::acceptor acceptor;

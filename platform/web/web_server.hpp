@@ -11,6 +11,7 @@
 #include "platform/web/connection_table.hpp"
 #include "platform/web/listen_address.hpp"
 #include "platform/web/node_bridge.hpp"
+#include "platform/web/page_socket_host.hpp"
 #include "platform/web/web_routes.hpp"
 
 namespace platform::web {
@@ -24,10 +25,7 @@ struct WebServerOptions {
   std::string trustedProxy;  // empty: none
 };
 
-// The routes' clock: wall-clock milliseconds, since sessions outlive the process.
-int64_t WallNowMs();
-
-class WebServer {
+class WebServer final : public PageSocketHost {
  public:
   using Connection = ServerConnection;
 
@@ -44,14 +42,14 @@ class WebServer {
   void Stop();
 
   // For the connections.
-  WebRoutes& Routes() { return routes_; }
-  NodeBridge& Bridge() { return bridge_; }
+  WebRoutes& Routes() override { return routes_; }
+  NodeBridge& Bridge() override { return bridge_; }
   // A new connection from peer takes a slot (another may give way); false when there is none.
   bool JoinHttp(Connection* connection, const std::string& peer);
   // The WebSocket takes over the HTTP connection's slot.
   void Upgrade(Connection* http, Connection* webSocket) { table_.Upgrade(http, webSocket); }
   void SetWaiting(Connection* connection, bool waiting) { table_.SetWaiting(connection, waiting); }
-  void Leave(Connection* connection);
+  void Leave(Connection* connection) override;
   // Closes the WebSockets of a session that logged out.
   void EndSession(const std::string& id);
   const std::string& TrustedProxy() const { return options_.trustedProxy; }

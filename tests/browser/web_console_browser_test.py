@@ -673,6 +673,10 @@ def run(args):
               nodes[0]["caller"] == "Grace Hopper" and nodes[0]["state"] == "menu",
               "GET /api/nodes lists the node as JSON")
 
+        # From here the door's socket takes no new connection: the page, its answer and the chat
+        # reach the page over the one link the web console holds.
+        socket_path = os.path.join(workdir, "parleybox", "node1.sock")
+        os.rename(socket_path, socket_path + ".aside")
         door.types("C")
         door.wait_for("[*>>")
         door.types("Printer on fire\r")
@@ -744,6 +748,14 @@ def run(args):
         while "[ Chat Mode ]" in door.screen.text() and time.time() < deadline:
             time.sleep(0.05)
         check("[ Chat Mode ]" not in door.screen.text(), "ESC from the page ends the chat")
+        # The page was answered: back at its prompt the node pages no more.
+        wait.until(lambda d: "chatting" not in d.find_element(By.ID, "title").text)
+        response, body = request(base, "GET", "/api/nodes",
+                                 {"Cookie": "parleybox_session=" + session["value"]})
+        node = json.loads(body)["nodes"][0]
+        check(node["state"] == "menu" and "paging" not in text_of(driver, "title"),
+              "after the chat the answered page is over: %s" % node["state"])
+        os.rename(socket_path + ".aside", socket_path)
 
         # A key typed on the screen itself: Home switches the status rows to the key legend.
         status = lambda d: "\n".join(d.find_element(By.ID, "screen-text")

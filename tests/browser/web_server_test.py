@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 # The web console's server from outside, with Python's standard library only: the connection
-# limits, the login's limits and checks, one-time codes, sessions across a restart, the viewer's
-# login, the ping, and TLS.
+# limits, the login's limits and checks, one-time codes, sessions across a restart, a stop while
+# it starts, the viewer's login, the ping, and TLS.
 """End-to-end test of parleybox --web's server, without a browser."""
 
 import argparse
@@ -365,20 +365,6 @@ def check_trusted_proxy(binary, workdir):
         web.stop()
 
 
-def check_stop_at_once(binary, workdir):
-    # Stopped the moment its banner shows, as a service manager or a script may: the console
-    # takes its signals before it says it is up, so it ends cleanly, not killed. On one CPU
-    # the signal lands right after the banner, as on a busy machine.
-    cpus = os.sched_getaffinity(0)
-    os.sched_setaffinity(0, {min(cpus)})
-    try:
-        for _ in range(10):
-            Web(binary, workdir).stop()
-    finally:
-        os.sched_setaffinity(0, cpus)
-    check(True, "a SIGTERM as soon as the banner shows ends the console with exit code 0")
-
-
 def code_of(printed):
     found = re.search(r"Log in at (\S+)", printed)
     return found and found.group(1)
@@ -501,6 +487,41 @@ def check_ping(binary, workdir):
         web.stop()
 
 
+def check_stop_while_starting(binary, workdir):
+    """A stop that comes while the console is still saying where it listens ends it cleanly."""
+    env = dict(os.environ, XDG_RUNTIME_DIR=os.path.join(workdir, "run"),
+               XDG_CONFIG_HOME=os.path.join(workdir, "cfg"),
+               XDG_STATE_HOME=os.path.join(workdir, "state"))
+    # Standard output a full pipe: the console's first line holds it there, listening already.
+    read_end, write_end = os.pipe()
+    os.set_blocking(write_end, False)
+    try:
+        while True:
+            os.write(write_end, b"x" * 4096)
+    except BlockingIOError:
+        pass
+    os.set_blocking(write_end, True)
+    stderr = open(os.path.join(workdir, "web-stderr.txt"), "w")
+    process = subprocess.Popen(
+        [binary, "--web=127.0.0.1:0", "--runtime-dir=" + os.path.join(workdir, "run")],
+        env=env, stdout=write_end, stderr=stderr)
+    os.close(write_end)
+    try:
+        wait_until(lambda: os.path.exists(os.path.join(workdir, "run", "web-login.sock")),
+                   "the console listens for --web-login")
+        process.send_signal(signal.SIGTERM)
+        with os.fdopen(read_end, "rb") as pipe:
+            printed = pipe.read()
+        code = process.wait(TIMEOUT)
+    finally:
+        if process.poll() is None:
+            process.kill()
+            process.wait()
+        stderr.close()
+    check(code == 0 and b"ParleyBox web console on" in printed,
+          "SIGTERM while the first lines wait to be read ends the console cleanly (exit %s)" % code)
+
+
 def check_tls(binary, workdir):
     cert, key = make_certificate(workdir, rsa=True)
     env = dict(os.environ, XDG_CONFIG_HOME=os.path.join(workdir, "cfg"),
@@ -564,7 +585,7 @@ def main():
         ("proxy", lambda d: check_trusted_proxy(binary, d)),
         ("restart", lambda d: check_restart(binary, d)),
         ("codes", lambda d: check_login_codes(binary, d)),
-        ("stop", lambda d: check_stop_at_once(binary, d)),
+        ("stop", lambda d: check_stop_while_starting(binary, d)),
         ("tls", lambda d: check_tls(binary, d) if shutil.which("openssl")
          else print("ok - # SKIP TLS: no openssl")),
         ("viewer", lambda d: check_viewer(binary, d)),
