@@ -11,7 +11,7 @@
 
 namespace doorkit {
 
-bool ToolPrint(std::string_view cp437) {
+std::string ToolPrint(std::string_view cp437) {
   std::string utf8;
   utf8.reserve(cp437.size());
   for (char c : cp437) {
@@ -22,7 +22,8 @@ bool ToolPrint(std::string_view cp437) {
       platform::AppendUtf8(utf8, platform::kCp437ToUnicode[b]);
     }
   }
-  return platform::WriteStandardOutput(utf8);
+  if (platform::WriteStandardOutput(utf8)) return {};
+  return "standard output could not be written";
 }
 
 void ToolError(std::string_view utf8) {

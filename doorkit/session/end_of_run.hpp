@@ -7,6 +7,8 @@
 //   show, in a last `std::string*` parameter (`Text*` when it is a CP437 message for the screen);
 //   one that only acts returns its reason as text, empty when it worked, as most of the
 //   platform does.
+// - One the call can go on without (the door log, the console share, the notify program, a
+//   speaker) is told to the sysop as a diagnostic where it happens, and the call goes on.
 // - One the run cannot get past ends it through EndRun with its cause; StartupError and
 //   FatalIoError show their message first. RunEnded is the only exception the door kit
 //   throws, and only main catches it.
