@@ -44,7 +44,7 @@ int ListTunes() {
       "Tune\tTitle\tCells\tMarks\tTones\tWaits\tSilences\tRests\tRest ms\tTotal ms\tLowest Hz\t"
       "Highest Hz\n";
   for (int song = 1; song <= tunes::kSongCount; ++song) all += FiguresLine(song);
-  return doorkit::ToolPrint(all) ? 0 : 1;
+  return doorkit::ToolPrint(all).empty() ? 0 : 1;
 }
 
 int PlayTuneTool(int song) {

@@ -11,8 +11,9 @@
 
 namespace doorkit {
 
-bool ToolPrint(std::string_view cp437) {
-  return platform::WriteStandardOutput(platform::Cp437ToUtf8KeepingControls(cp437));
+std::string ToolPrint(std::string_view cp437) {
+  if (platform::WriteStandardOutput(platform::Cp437ToUtf8KeepingControls(cp437))) return {};
+  return "standard output could not be written";
 }
 
 void ToolError(std::string_view utf8) {

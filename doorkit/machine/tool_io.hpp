@@ -8,8 +8,9 @@
 
 namespace doorkit {
 
-// The CP437 text on standard output as UTF-8, tabs and line ends kept; false when it failed.
-bool ToolPrint(std::string_view cp437);
+// The CP437 text on standard output as UTF-8, tabs and line ends kept; empty on success, else why
+// it failed.
+std::string ToolPrint(std::string_view cp437);
 // The UTF-8 text on standard error.
 void ToolError(std::string_view utf8);
 // Writes the samples as a 16-bit mono WAV file; empty on success, else why it failed.

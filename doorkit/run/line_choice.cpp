@@ -61,8 +61,10 @@ LineDevices& StartupLineDevices() {
 
 void OpenCallerLine(const CommandLine& commandLine, bool localLogon) {
   Text problem;
-  const ChosenLine line = ChooseCallerLine(commandLine, Session(), localLogon, &problem);
-  if (!problem.empty()) StartupError(problem);
+  const std::optional<ChosenLine> chosen =
+      ChooseCallerLine(commandLine, Session(), localLogon, &problem);
+  if (!chosen) StartupError(problem);
+  const ChosenLine& line = *chosen;
   if (line.kind == LineKind::kNone) return;  // a local call, or a drop file that names no line
   // A line option (or DOOR32.SYS) names a line whatever port and rate the drop file gives: hosts
   // write "COM0:" or rate 0 for a caller on standard input or a socket, who is still remote, at

@@ -38,8 +38,9 @@ void TakeNonstandardIrq(DoorSession& s, const std::vector<std::string>& params) 
 // The caller's line as the log names it: "local", "COM1 /dev/ttyS0", "stdio", "socket 3", ...
 std::string LineForLog(const CommandLine& commandLine, bool localLogon) {
   if (LocalMode()) return "local";  // whatever was opened, the door reads no caller's line
-  Text problem;
-  return LineName(ChooseCallerLine(commandLine, Session(), localLogon, &problem), commandLine);
+  Text why;
+  const auto line = ChooseCallerLine(commandLine, Session(), localLogon, &why);
+  return LineName(line.value_or(ChosenLine{}), commandLine);
 }
 
 }  // namespace

@@ -1,5 +1,20 @@
 // The one way the run ends: EndRun unwinds to main, where the shutdown runs exactly once and the
 // exit code is returned. Nothing else uses exceptions for control flow.
+//
+// How the door kit's functions report a failure to the files that call them:
+// - One the caller can act on comes back in the result. A function that makes or reads something
+//   returns std::optional (a null pointer for a device), with the reason, where there is one to
+//   show, in a last `std::string*` parameter (`Text*` when it is a CP437 message for the screen);
+//   one that only acts returns its reason as text, empty when it worked, as most of the
+//   platform does.
+// - One the call can go on without (the door log, the console share, the notify program, a
+//   speaker) is told to the sysop as a diagnostic where it happens, and the call goes on.
+// - One the run cannot get past ends it through EndRun with its cause; StartupError and
+//   FatalIoError show their message first. RunEnded is the only exception the door kit
+//   throws, and only main catches it.
+// - A question (FileExists, CarrierPresent, DoorRecordFile::TryOpen) answers bool; its false is no
+//   failure. A reader of many fields (TextFileReader) keeps one failed flag, asked after the last.
+//   A command run outside a call (--pages, --attach, --web) returns its exit code.
 #pragma once
 
 #include <optional>

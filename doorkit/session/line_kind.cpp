@@ -64,16 +64,15 @@ std::string Filled(std::string_view text, const ChosenLine& line, const CommandL
 
 }  // namespace
 
-ChosenLine ChooseCallerLine(const CommandLine& commandLine, const DoorSession& session,
-                            bool localLogon, Text* problem) {
+std::optional<ChosenLine> ChooseCallerLine(const CommandLine& commandLine,
+                                           const DoorSession& session, bool localLogon, Text* why) {
   ChosenLine line;
   if (localLogon) return line;
   const int lineOptions = (commandLine.stdio ? 1 : 0) + (commandLine.socketFd ? 1 : 0) +
                           (commandLine.connect.empty() ? 0 : 1);
   if (lineOptions > 1) {
-    *problem =
-        "■ ERROR: Only one of --stdio, --socket and --connect can name the caller's line!"_cp;
-    return line;
+    *why = "■ ERROR: Only one of --stdio, --socket and --connect can name the caller's line!"_cp;
+    return std::nullopt;
   }
   line.com = 1;
   if (commandLine.stdio) {
@@ -87,10 +86,10 @@ ChosenLine ChooseCallerLine(const CommandLine& commandLine, const DoorSession& s
     line.connect = commandLine.connect;
   } else if (session.commType == kCommSocket || session.commType == kCommSerial) {
     if (session.commHandle < 0) {
-      *problem =
+      *why =
           "■ ERROR: DOOR32.SYS gives the caller's line no handle; start the door with "
           "--connect=PORT or --socket=FD!"_cp;
-      return line;
+      return std::nullopt;
     }
     line.kind = session.commType == kCommSocket ? LineKind::kSocket : LineKind::kInheritedSerial;
     line.fd = session.commHandle;

@@ -3,6 +3,7 @@
 // a port to connect back to), as the command line and DOOR32.SYS say.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "doorkit/session/command_line.hpp"
@@ -22,9 +23,9 @@ struct ChosenLine {
 
 // A line option of the command line comes first, whatever the drop file says; then DOOR32.SYS's
 // comm type and handle; then the drop file's COM port. A local logon opens nothing. A choice that
-// cannot be made leaves its message (CP437) in *problem.
-ChosenLine ChooseCallerLine(const CommandLine& commandLine, const DoorSession& session,
-                            bool localLogon, Text* problem);
+// cannot be made is no line, with its message (CP437) in *why.
+std::optional<ChosenLine> ChooseCallerLine(const CommandLine& commandLine,
+                                           const DoorSession& session, bool localLogon, Text* why);
 
 // How the line is named in a message: "COM1 (/dev/ttyS0)", "the caller's line on ...".
 std::string DescribeLine(const ChosenLine& line, const CommandLine& commandLine);
