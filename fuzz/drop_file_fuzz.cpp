@@ -44,6 +44,7 @@ constexpr Target kTargets[] = {
     {"callinfo.bbs", doorkit::ReadCallinfoBbs}, {"sfdoors.dat", doorkit::ReadSfdoorsDat},
     {"CHAIN.TXT", doorkit::ReadChainTxt},       {"tribbs.sys", doorkit::ReadTribbsSys},
     {"pcboard.sys", doorkit::ReadPcboardSys},   {"door.cfg", ReadConfigurationFile},
+    {"door32.sys", doorkit::ReadDoor32Sys},
 };
 
 }  // namespace

@@ -88,7 +88,8 @@ TEST_F(TunePlayerTest, RemoteAnsiCallerGetsTheBarAndElevenBytesPerMark) {
   Sent();
   PlayTune(12);
   std::string bar = "\x1b[10;1H\x1b[0;34;40m" + Repeat("▓"_cp, 42) + "\x1b[10;1H";
-  std::string marks = Repeat("\x1b[0;34;40m" + std::string("█"_cp), 42);
+  constexpr std::string_view kMark = "█"_cp;  // clang 14 crashes on "█"_cp inside the expression
+  std::string marks = Repeat("\x1b[0;34;40m" + std::string(kMark), 42);
   std::string sent = Sent();
   ASSERT_GE(sent.size(), bar.size() + marks.size());
   EXPECT_EQ(sent.substr(0, bar.size()), bar);
