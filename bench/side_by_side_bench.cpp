@@ -2,8 +2,8 @@
 // Both run on a pty as their standard input and output and on an inherited socket, without a
 // local screen: start-up (time, and CPU, faults and system calls to the first write), the title
 // screen, its write calls, peak memory, key echo and its CPU; then the door's CPU for a line chat.
-// Prints each figure for both with the goal; --doors=N gives the figures of many doors at once
-// instead. Run by hand; not a test.
+// Prints each figure for both with the goal; --doors=N gives the figures of many doors at once,
+// with as many floors beside them at the animated pause, instead. Run by hand; not a test.
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
