@@ -1,12 +1,18 @@
 // The floor of the side-by-side benchmark: a minimal C program doing a door's I/O on a line.
-// It writes one screen the size of the door's title, echoes every key (a backspace as "\b \b")
-// and ends with exit code 0 when the caller hangs up. Usage: floor_door [--socket=FD]; without
-// it the caller is on standard input and output.
+// It writes one screen the size of the door's title with the door's pause prompt, animates that
+// prompt as the door does (the same bytes every 100 ms, on the first frame's schedule) until the
+// first key, which it takes; then it echoes every key (a backspace as "\b \b"), and it ends with
+// exit code 0 when the caller hangs up. Usage: floor_door [--socket=FD]; without it the caller is
+// on standard input and output.
+#define _GNU_SOURCE  // ppoll
 #include <errno.h>
+#include <poll.h>
 #include <signal.h>
+#include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 static int WriteAll(int fd, const char* bytes, size_t length) {
@@ -18,6 +24,62 @@ static int WriteAll(int fd, const char* bytes, size_t length) {
     length -= (size_t)n;
   }
   return 0;
+}
+
+// One frame of the animated word, as the door writes it: the lower-case letter at index lower, the
+// rest blue; the cycle's first frame starts light blue.
+static size_t PauseFrame(char* out, int first, int lower) {
+  static const char word[] = "PAUSE";
+  static const char blue[] = "\x1b[0;34;40m", lightBlue[] = "\x1b[0;1;34;40m";
+  size_t n = 0;
+  const char* start = first ? lightBlue : blue;
+  memcpy(out + n, start, strlen(start));
+  n += strlen(start);
+  memcpy(out + n, "\x1b[20;38H", 8);
+  n += 8;
+  memcpy(out + n, word, (size_t)lower);
+  n += (size_t)lower;
+  memcpy(out + n, lightBlue, sizeof lightBlue - 1);
+  n += sizeof lightBlue - 1;
+  out[n++] = (char)(word[lower] + 32);
+  memcpy(out + n, blue, sizeof blue - 1);
+  n += sizeof blue - 1;
+  memcpy(out + n, word + lower + 1, (size_t)(4 - lower));
+  n += (size_t)(4 - lower);
+  return n;
+}
+
+static int64_t NowNs(void) {
+  struct timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return (int64_t)t.tv_sec * 1000000000 + t.tv_nsec;
+}
+
+// Where the lower-case letter stands in each of the cycle's eight frames.
+static const int lowerAt[8] = {0, 1, 2, 3, 4, 3, 2, 1};
+
+// One wake-up and one write a frame until the first key, which it takes: 0, or -1 when the
+// caller hung up.
+static int AnimatePause(int in, int out) {
+  int64_t due = NowNs();
+  for (int step = 1;; step = (step + 1) % 8) {
+    due += 100 * 1000000;
+    for (;;) {
+      int64_t left = due - NowNs();
+      if (left < 0) left = 0;
+      struct timespec timeout = {(time_t)(left / 1000000000), (long)(left % 1000000000)};
+      struct pollfd p = {in, POLLIN, 0};
+      int r = ppoll(&p, 1, &timeout, NULL);
+      if (r < 0 && errno == EINTR) continue;
+      if (r == 0) break;
+      char key;
+      ssize_t n = read(in, &key, 1);
+      if (n < 0 && errno == EINTR) continue;
+      return n == 1 ? 0 : -1;
+    }
+    char frame[64];
+    if (WriteAll(out, frame, PauseFrame(frame, step == 0, lowerAt[step])) != 0) return -1;
+  }
 }
 
 int main(int argc, char** argv) {
@@ -32,7 +94,7 @@ int main(int argc, char** argv) {
     tcsetattr(in, TCSANOW, &raw);
   }
 
-  // A clear, 22 coloured rows of 80 columns, and a pause prompt ending as the door's does.
+  // A clear, 22 coloured rows of 80 columns, the door's pause prompt and its first frame.
   static char screen[4096];
   size_t length = 0;
   memcpy(screen, "\x1b[2J\x1b[H", 7);
@@ -45,10 +107,15 @@ int main(int argc, char** argv) {
     memcpy(screen + length, "\r\n", 2);
     length += 2;
   }
-  static const char prompt[] = "\x1b[0;1;37;40m[PAUSE]\x1b[0;31;40m]";
+  static const char prompt[] =
+      "\x1b[20;34H\x1b[0;31;40m[\x1b[0;1;37;40m\xfe\x1b[0;31;40m] \x1b[0;1;35;40mPAUSE"
+      "\x1b[0;31;40m [\x1b[0;1;37;40m\xfe\x1b[0;31;40m]";
   memcpy(screen + length, prompt, sizeof prompt - 1);
   length += sizeof prompt - 1;
+  length += PauseFrame(screen + length, 1, lowerAt[0]);
   if (WriteAll(out, screen, length) != 0) return 0;
+
+  if (AnimatePause(in, out) != 0) return 0;
 
   char keys[512];
   char echo[sizeof keys * 3];

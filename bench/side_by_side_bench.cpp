@@ -2,8 +2,8 @@
 // Both run on a pty as their standard input and output and on an inherited socket, without a
 // local screen: start-up (time, and CPU, faults and system calls to the first write), the title
 // screen, its write calls, peak memory, key echo and its CPU; then the door's CPU for a line chat.
-// Prints each figure for both with the goal; --doors=N gives the figures of many doors at once
-// instead. Run by hand; not a test.
+// Prints each figure for both with the goal; --doors=N gives the figures of many doors at once,
+// with as many floors beside them at the animated pause, instead. Run by hand; not a test.
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -372,12 +372,16 @@ void TracedOnce(const Options& options, Program program, Transport transport,
   f.execFaults.push_back(static_cast<double>(traced->minorFaults));
 }
 
-// To a prompt that echoes what the caller types: the floor's at once, the door's page reason.
+// To a prompt that echoes what the caller types: the floor's after its pause, the door's page
+// reason.
 bool ReachEchoPrompt(Run& run, Program program) {
   size_t pause = run.WaitFor("PAUSE");
   if (pause == std::string::npos || run.WaitFor(kPauseEnd, pause) == std::string::npos)
     return false;
-  if (program == Program::kDoor) {
+  if (program == Program::kFloor) {
+    run.Drain(50);
+    run.CallerTypes("\r");  // taken by the pause, never echoed
+  } else {
     run.Drain(50);
     size_t from = run.line.size();
     run.CallerTypes("\r");
@@ -515,8 +519,9 @@ long PssKib(pid_t pid) {
 }
 
 // Reads what every door sends for a while, as their callers' terminals would: a line left unread
-// fills up, and a door then waits for its caller to take the output.
-void ReadAllFor(std::vector<std::unique_ptr<Run>>& runs, int seconds) {
+// fills up, and a door then waits for its caller to take the output. Runs holds Run pointers.
+template <typename Runs>
+void ReadAllFor(Runs& runs, int seconds) {
   auto end = Clock::now() + std::chrono::seconds(seconds);
   std::vector<pollfd> fds;
   for (auto& run : runs) fds.push_back({run->LineFd(), POLLIN, 0});
@@ -560,8 +565,86 @@ double CpuOfAllMs(const std::vector<std::unique_ptr<Run>>& runs) {
   return ms;
 }
 
-// Many doors at once on sockets, each its own node: how long until every one shows its title,
-// the CPU of all idle at the title's animated pause and at the menu, their memory, and how they
+// Times the threads of all went to sleep and were woken: context switches they asked for.
+double WakeUpsOfAll(const std::vector<std::unique_ptr<Run>>& runs) {
+  double n = 0;
+  for (const auto& run : runs) {
+    std::error_code ec;
+    for (const auto& task :
+         std::filesystem::directory_iterator("/proc/" + std::to_string(run->Pid()) + "/task", ec)) {
+      std::istringstream in(bench::ReadWholeFile(task.path().string() + "/status"));
+      for (std::string text; std::getline(in, text);) {
+        if (text.rfind("voluntary_ctxt_switches:", 0) == 0)
+          n += std::strtod(text.c_str() + 24, nullptr);
+      }
+    }
+  }
+  return n;
+}
+
+// Every frame of the animated PAUSE moves the cursor to the word first.
+constexpr std::string_view kPauseFrame = "\x1b[20;38H";
+
+size_t Count(const std::string& text, std::string_view what, size_t from) {
+  size_t n = 0;
+  for (size_t at = text.find(what, from); at != std::string::npos; at = text.find(what, at + 1))
+    ++n;
+  return n;
+}
+
+// What a group of programs did over an idle span at the animated PAUSE.
+struct PauseFigures {
+  double cpuMs = 0, wakeUps = 0, frames = 0;
+  std::vector<size_t> froms;
+  void Begin(const std::vector<std::unique_ptr<Run>>& runs) {
+    cpuMs = -CpuOfAllMs(runs);
+    wakeUps = -WakeUpsOfAll(runs);
+    froms.clear();
+    for (const auto& run : runs) froms.push_back(run->line.size());
+  }
+  void End(const std::vector<std::unique_ptr<Run>>& runs) {
+    cpuMs += CpuOfAllMs(runs);
+    wakeUps += WakeUpsOfAll(runs);
+    frames = 0;
+    for (size_t i = 0; i < runs.size(); ++i)
+      frames += static_cast<double>(Count(runs[i]->line, kPauseFrame, froms[i]));
+  }
+};
+
+// Spawns n programs at once on sockets (the doors each with their own node's configuration) and
+// reads their lines until every one shows its pause: the seconds from the first spawn, or -1.
+double StartAll(const Options& options, Program program, const DoorFiles& dir, int n,
+                std::vector<std::unique_ptr<Run>>& runs) {
+  auto t0 = Clock::now();
+  for (int node = 1; node <= n; ++node) {
+    runs.push_back(std::make_unique<Run>(options, program, Transport::kSocket, dir, false,
+                                         "door" + std::to_string(node) + ".cfg"));
+    if (!runs.back()->Started()) {
+      std::printf("%s %d did not start\n", Name(program), node);
+      return -1;
+    }
+  }
+  // The title is one write, its pause prompt last.
+  if (int missing = ReadAllUntil(runs, "PAUSE", std::vector<size_t>(runs.size(), 0), 60);
+      missing > 0) {
+    std::printf("%d of %d %ss showed no title screen\n", missing, n, Name(program));
+    return -1;
+  }
+  return MsBetween(t0, Clock::now()) / 1000;
+}
+
+// Every caller hangs up at once: how many ended with exit code 0, and the ms to the last end.
+std::pair<int, double> HangUpAll(std::vector<std::unique_ptr<Run>>& runs) {
+  auto t0 = Clock::now();
+  for (auto& run : runs) run->CloseLine();
+  int clean = 0;
+  for (auto& run : runs) clean += run->WaitForEnd() == 0 ? 1 : 0;
+  return {clean, MsBetween(t0, Clock::now())};
+}
+
+// Many doors at once on sockets, each its own node, and as many floors beside them: how long
+// until every one shows its title, the CPU, frames and wake-ups of each group idle together at
+// the title's animated pause, then the doors' CPU idle at the menu, their memory, and how they
 // all end when every caller hangs up at once.
 int ManyDoors(const Options& options) {
   rlimit files{};
@@ -583,67 +666,86 @@ int ManyDoors(const Options& options) {
         << "GAP\r\n"
         << drop << "\r\nBench BBS\r\nBench Sysop\r\n0\r\n";
   }
-  std::printf("door: %s\n%d doors at once on sockets, each its own node\n\n", options.door.c_str(),
-              n);
-  std::vector<std::unique_ptr<Run>> runs;
-  auto t0 = Clock::now();
-  for (int node = 1; node <= n; ++node) {
-    runs.push_back(std::make_unique<Run>(options, Program::kDoor, Transport::kSocket, dir, false,
-                                         "door" + std::to_string(node) + ".cfg"));
-    if (!runs.back()->Started()) {
-      std::printf("door %d did not start\n", node);
-      return 1;
-    }
-  }
-  // The title is one write, its pause prompt last.
-  if (int missing = ReadAllUntil(runs, "PAUSE", std::vector<size_t>(runs.size(), 0), 60);
-      missing > 0) {
-    std::printf("%d of %d doors showed no title screen\n", missing, n);
-    return 1;
-  }
-  double startS = MsBetween(t0, Clock::now()) / 1000;
-  std::printf("start: the first spawned to the last title shown        %8.2f s\n", startS);
-
-  const double idleMs = options.idleSeconds * 1000.0;
-  double before = CpuOfAllMs(runs);
-  ReadAllFor(runs, options.idleSeconds);
-  double titleMs = CpuOfAllMs(runs) - before;
-  double goalMs = 5000.0 * options.idleSeconds / 30 * n / 1000;
   std::printf(
-      "CPU of all idle %d s at the title's animated PAUSE      %8.3f s (%.1f %% of a core); "
+      "door:  %s\nfloor: %s\n%d doors at once on sockets, each its own node, and %d "
+      "floors beside them\n\n",
+      options.door.c_str(), options.floor.c_str(), n, n);
+  std::vector<std::unique_ptr<Run>> doors, floors;
+  double doorStartS = StartAll(options, Program::kDoor, dir, n, doors);
+  if (doorStartS < 0) return 1;
+  double floorStartS = StartAll(options, Program::kFloor, dir, n, floors);
+  if (floorStartS < 0) return 1;
+  std::printf(
+      "start: the first spawned to the last title shown      floor %6.2f s   door %6.2f s\n",
+      floorStartS, doorStartS);
+
+  // Both groups at their animated pause together, every line read as a caller's terminal would.
+  std::vector<Run*> all;
+  for (auto* group : {&doors, &floors}) {
+    for (auto& run : *group) all.push_back(run.get());
+  }
+  const double idleMs = options.idleSeconds * 1000.0;
+  ReadAllFor(all, 1);
+  PauseFigures pf, pd;
+  pf.Begin(floors);
+  pd.Begin(doors);
+  ReadAllFor(all, options.idleSeconds);
+  pf.End(floors);
+  pd.End(doors);
+  const double goalMs = 5000.0 * options.idleSeconds / 30 * n / 1000;
+  const double seconds = options.idleSeconds;
+  std::printf("\nat the title's animated PAUSE, idle %d s together      %12s %12s %8s\n",
+              options.idleSeconds, "floor", "door", "ratio");
+  std::printf(
+      "  CPU of all (s)                                      %12.3f %12.3f %7.2fx   "
       "goal at most %.2f s: %s\n",
-      options.idleSeconds, titleMs / 1000, titleMs * 100 / idleMs, goalMs / 1000,
-      titleMs <= goalMs ? "met" : "NOT met");
+      pf.cpuMs / 1000, pd.cpuMs / 1000, pd.cpuMs / pf.cpuMs, goalMs / 1000,
+      pd.cpuMs <= goalMs ? "met" : "NOT met");
+  std::printf("  share of a core                                     %11.1f%% %11.1f%%\n",
+              pf.cpuMs * 100 / idleMs, pd.cpuMs * 100 / idleMs);
+  std::printf(
+      "  CPU per frame (us)                                  %12.1f %12.1f %7.2fx   "
+      "goal at most 15 us: %s\n",
+      pf.cpuMs * 1000 / pf.frames, pd.cpuMs * 1000 / pd.frames,
+      (pd.cpuMs / pd.frames) / (pf.cpuMs / pf.frames),
+      pd.cpuMs * 1000 / pd.frames <= 15 ? "met" : "NOT met");
+  std::printf("  frames a second, each                               %12.2f %12.2f\n",
+              pf.frames / n / seconds, pd.frames / n / seconds);
+  std::printf("  wake-ups a second, each                             %12.2f %12.2f %7.2fx\n",
+              pf.wakeUps / n / seconds, pd.wakeUps / n / seconds, pd.wakeUps / pf.wakeUps);
+
+  auto [floorsClean, floorsEndMs] = HangUpAll(floors);
+  std::printf(
+      "\nhang-up of all floors at the PAUSE: %d of %d ended with exit code 0, the last %.1f "
+      "ms after the first line closed\n",
+      floorsClean, n, floorsEndMs);
+  floors.clear();
 
   // Every caller presses Enter at once, and every line is read until its menu is there.
   std::vector<size_t> froms;
-  for (auto& run : runs) {
+  for (auto& run : doors) {
     froms.push_back(run->line.size());
     run->CallerTypes("\r");
   }
-  if (int missing = ReadAllUntil(runs, kMenuField, froms, 60); missing > 0) {
+  if (int missing = ReadAllUntil(doors, kMenuField, froms, 60); missing > 0) {
     std::printf("%d of %d doors did not reach their menu\n", missing, n);
     return 1;
   }
-  ReadAllFor(runs, 1);
-  before = CpuOfAllMs(runs);
-  ReadAllFor(runs, options.idleSeconds);
-  double menuMs = CpuOfAllMs(runs) - before;
+  ReadAllFor(doors, 1);
+  double before = CpuOfAllMs(doors);
+  ReadAllFor(doors, options.idleSeconds);
+  double menuMs = CpuOfAllMs(doors) - before;
   std::vector<double> pss;
-  for (auto& run : runs) pss.push_back(static_cast<double>(PssKib(run->Pid())));
-  std::printf("CPU of all idle %d s at the menu                        %8.3f ms\n",
+  for (auto& run : doors) pss.push_back(static_cast<double>(PssKib(run->Pid())));
+  std::printf("CPU of all doors idle %d s at the menu                  %8.3f ms\n",
               options.idleSeconds, menuMs);
-  std::printf("PSS of each at the menu, median                        %8.0f kB\n",
+  std::printf("PSS of each door at the menu, median                   %8.0f kB\n",
               Percentile(pss, 0.5));
 
-  t0 = Clock::now();
-  for (auto& run : runs) run->CloseLine();
-  int clean = 0;
-  for (auto& run : runs) clean += run->WaitForEnd() == 0 ? 1 : 0;
-  double endMs = MsBetween(t0, Clock::now());
+  auto [clean, endMs] = HangUpAll(doors);
   std::printf(
-      "hang-up of all: %d of %d ended with exit code 0, the last %.1f ms after the "
-      "first line closed; goal all within 100 ms: %s\n",
+      "hang-up of all doors at the menu: %d of %d ended with exit code 0, the last %.1f ms after "
+      "the first line closed; goal all within 100 ms: %s\n",
       clean, n, endMs, clean == n && endMs <= 100 ? "met" : "NOT met");
   return 0;
 }
