@@ -19,6 +19,7 @@
 #include "platform/keys/keyboard.hpp"
 #include "platform/screen/console.hpp"
 #include "platform/share/console_share.hpp"
+#include "platform/share/console_share_protocol.hpp"
 
 namespace {
 
@@ -98,8 +99,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
       }
     }
   }
-  // An 'I' is answered with one line (blanks here, where the node says nothing), and the end.
-  if (received.ends_with("\t\t\n")) received.resize(received.size() - 3);
+  // An 'I' is answered with the node's description (an empty one here, where the node says
+  // nothing), and the end.
+  static const std::string kBlank = platform::share::FormatNodeDescription({}) + "\n";
+  if (received.ends_with(kBlank)) received.resize(received.size() - kBlank.size());
   if (!fuzz_check::OnlyPainterBytes(received, 0, 0, true)) std::abort();
   close(fd);
   gShare->Service();
