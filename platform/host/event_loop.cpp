@@ -48,6 +48,11 @@ bool ReapBy(pid_t pid, int pidFd, int64_t deadlineMs, Clock& clock) {
   }
 }
 
+// Brings a turn's end forward to the moment given.
+void Earliest(std::optional<int64_t>& until, int64_t at) {
+  until = until ? std::min(*until, at) : at;
+}
+
 // The terminal's foreground process group, as tcsetpgrp sets it from a background group.
 void SetForeground(int fd, pid_t group) {
   if (fd < 0 || group <= 0) return;
@@ -111,77 +116,110 @@ void LinuxEventLoop::Turn(std::optional<int64_t> deadlineMs, Sources sources, in
   RunDueTimers(clock_.MonotonicMs());
 }
 
+// Where this turn's sources sit in fds_, and what was asked of them.
+struct LinuxEventLoop::PollSet {
+  bool keys = false;  // the sysop's keys and the attached consoles are read this turn
+  int keyFd = -1;
+  LineWaiter* line = nullptr;
+  LineWaiter::Watch watch;
+  std::size_t keyAt = 0;
+  std::size_t lineAt = 0;
+  std::size_t childAt = 0;
+  std::size_t watchedAt = 0;
+};
+
 void LinuxEventLoop::Poll(std::optional<int64_t> deadlineMs, Sources sources, int childFd) {
-  const bool localInput = sources == Sources::kAll;
-  // The sysop's keys are read; only a wait for input is ended by those already queued.
-  const bool keys = localInput || sources == Sources::kLineQueueingKeys;
   ShowScreen();  // its look at the attached consoles is left to the poll that follows
   ForgetQuiet();
   childReady_ = false;
+  PollSet set;
+  // The sysop's keys are read; only a wait for input is ended by those already queued.
+  set.keys = sources == Sources::kAll || sources == Sources::kLineQueueingKeys;
   std::optional<int64_t> until = deadlineMs;
-  auto earliest = [&until](int64_t at) { until = until ? std::min(*until, at) : at; };
-  int keyFd = -1;
-  if (keyboard_ != nullptr && localInput) {
-    if (keyboard_->HasQueuedKey()) return;
-    if (auto esc = keyboard_->PendingDeadline()) earliest(*esc);
-    keyFd = keyboard_->PollFd();
-  } else if (keyboard_ != nullptr && keys && keyboard_->QueueHasRoom()) {
-    keyFd = keyboard_->PollFd();
+  if (!WatchKeyboard(sources == Sources::kAll, set, until)) return;
+  WatchLine(set, until);
+  const int timeout = TimeoutMs(until);
+  FillPollSet(set, childFd);
+  int r = poll(fds_.data(), fds_.size(), timeout);
+  if (r < 0) return;  // a signal: the caller looks at what changed
+  if (set.keys) NoteQuiet(set);
+  if (r == 0) return;  // the deadline
+  ServeReady(set, childFd);
+}
+
+bool LinuxEventLoop::WatchKeyboard(bool localInput, PollSet& set, std::optional<int64_t>& until) {
+  if (keyboard_ == nullptr) return true;
+  if (localInput) {
+    if (keyboard_->HasQueuedKey()) return false;
+    if (auto esc = keyboard_->PendingDeadline()) Earliest(until, *esc);
+    set.keyFd = keyboard_->PollFd();
+  } else if (set.keys && keyboard_->QueueHasRoom()) {
+    set.keyFd = keyboard_->PollFd();
   }
-  LineWaiter* line = GetLineWaiter();
-  LineWaiter::Watch watch;
-  if (line != nullptr) {
-    watch = line->WatchNow();
-    if (watch.deadlineMs) earliest(*watch.deadlineMs);
-    // Caller bytes wait for the door: this turn only looks at the other sources.
-    if (watch.ready) until = clock_.MonotonicMs();
-  }
-  int timeout = -1;
-  if (until) {
-    int64_t left = *until - clock_.MonotonicMs();
-    timeout = static_cast<int>(std::clamp<int64_t>(left, 0, 24 * 3600 * 1000));
-  }
+  return true;
+}
+
+void LinuxEventLoop::WatchLine(PollSet& set, std::optional<int64_t>& until) {
+  set.line = GetLineWaiter();
+  if (set.line == nullptr) return;
+  set.watch = set.line->WatchNow();
+  if (set.watch.deadlineMs) Earliest(until, *set.watch.deadlineMs);
+  // Caller bytes wait for the door: this turn only looks at the other sources.
+  if (set.watch.ready) until = clock_.MonotonicMs();
+}
+
+int LinuxEventLoop::TimeoutMs(std::optional<int64_t> until) {
+  if (!until) return -1;
+  int64_t left = *until - clock_.MonotonicMs();
+  return static_cast<int>(std::clamp<int64_t>(left, 0, 24 * 3600 * 1000));
+}
+
+void LinuxEventLoop::FillPollSet(PollSet& set, int childFd) {
+  const LineWaiter::Watch& watch = set.watch;
   fds_.clear();
   fds_.push_back({InputWakeFd(), POLLIN, 0});
-  const std::size_t keyAt = fds_.size();
-  if (keyFd >= 0) fds_.push_back({keyFd, POLLIN, 0});
-  const std::size_t lineAt = fds_.size();
+  set.keyAt = fds_.size();
+  if (set.keyFd >= 0) fds_.push_back({set.keyFd, POLLIN, 0});
+  set.lineAt = fds_.size();
   if (watch.inFd >= 0) {
     fds_.push_back({watch.inFd, static_cast<short>((watch.input ? POLLIN : 0) | POLLRDHUP), 0});
   }
   if (watch.room && watch.outFd >= 0) {
     if (watch.outFd == watch.inFd) {
-      fds_[lineAt].events = static_cast<short>(fds_[lineAt].events | POLLOUT);
+      fds_[set.lineAt].events = static_cast<short>(fds_[set.lineAt].events | POLLOUT);
     } else {
       fds_.push_back({watch.outFd, POLLOUT, 0});
     }
   }
-  const std::size_t childAt = fds_.size();
+  set.childAt = fds_.size();
   if (childFd >= 0) fds_.push_back({childFd, POLLIN, 0});
   // Without the keys the terminal and the attached consoles wait for later.
-  const std::size_t watchedAt = fds_.size();
-  if (keys) {
+  set.watchedAt = fds_.size();
+  if (set.keys) {
     for (int fd : watched_) fds_.push_back({fd, POLLIN, 0});
   }
-  int r = poll(fds_.data(), fds_.size(), timeout);
-  if (r < 0) return;  // a signal: the caller looks at what changed
-  if (keys) {
-    if (keyFd >= 0) keyboard_->SetQuiet(fds_[keyAt].revents == 0);
-    watchedQuiet_ = std::all_of(fds_.begin() + static_cast<std::ptrdiff_t>(watchedAt), fds_.end(),
-                                [](const pollfd& p) { return p.revents == 0; });
-  }
-  if (r == 0) return;  // the deadline
+}
+
+void LinuxEventLoop::NoteQuiet(const PollSet& set) {
+  if (set.keyFd >= 0) keyboard_->SetQuiet(fds_[set.keyAt].revents == 0);
+  watchedQuiet_ = std::all_of(fds_.begin() + static_cast<std::ptrdiff_t>(set.watchedAt), fds_.end(),
+                              [](const pollfd& p) { return p.revents == 0; });
+}
+
+void LinuxEventLoop::ServeReady(const PollSet& set, int childFd) {
   if (fds_[0].revents & POLLIN) DrainInputWake();
   // A hung-up terminal stays readable; the keyboard reads the end and stops watching it.
-  if (keyFd >= 0 && (fds_[keyAt].revents & (POLLHUP | POLLERR | POLLNVAL))) {
+  if (set.keyFd >= 0 && (fds_[set.keyAt].revents & (POLLHUP | POLLERR | POLLNVAL))) {
     keyboard_->KeyPressed();
   }
   // Room for output needs nothing here: the next turn writes. The line takes at most what its
   // ring has room for.
-  if (watch.inFd >= 0 && (fds_[lineAt].revents & ~POLLOUT) != 0) line->Polled(fds_[lineAt].revents);
-  if (childFd >= 0 && fds_[childAt].revents != 0) childReady_ = true;
+  if (set.watch.inFd >= 0 && (fds_[set.lineAt].revents & ~POLLOUT) != 0) {
+    set.line->Polled(fds_[set.lineAt].revents);
+  }
+  if (childFd >= 0 && fds_[set.childAt].revents != 0) childReady_ = true;
   // A watched descriptor that was closed would end every turn at once.
-  for (std::size_t i = watchedAt; i < fds_.size(); ++i) {
+  for (std::size_t i = set.watchedAt; i < fds_.size(); ++i) {
     if (fds_[i].revents & POLLNVAL) UnwatchFd(fds_[i].fd);
   }
 }

@@ -73,6 +73,17 @@ class LinuxEventLoop final : public EventLoop {
   // One turn: the poll, then the timers that are due.
   void Turn(std::optional<int64_t> deadlineMs, Sources sources, int childFd = -1);
   void Poll(std::optional<int64_t> deadlineMs, Sources sources, int childFd);
+  // The steps of a poll, in the order they run.
+  struct PollSet;
+  // False when a queued key already ends the wait.
+  bool WatchKeyboard(bool localInput, PollSet& set, std::optional<int64_t>& until);
+  void WatchLine(PollSet& set, std::optional<int64_t>& until);
+  int TimeoutMs(std::optional<int64_t> until);
+  void FillPollSet(PollSet& set, int childFd);
+  // Whether the keyboard and the watched descriptors had nothing, for their owners to skip.
+  void NoteQuiet(const PollSet& set);
+  // Each source that the poll found ready is served, in the order of fds_.
+  void ServeReady(const PollSet& set, int childFd);
   // Ends a child that the run must not wait for: SIGHUP to its group, SIGKILL after the grace.
   void EndChild(pid_t pid, int pidFd, bool ownGroup);
 

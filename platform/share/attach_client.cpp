@@ -136,6 +136,17 @@ class AttachedConsole {
   std::string WhatIsCut() const;
   // False once this terminal is gone or the sysop detached.
   bool TakeKeys();
+  // What a turn found: go on, or how the attachment ends (the sysop detached or a signal came,
+  // the door ended, this terminal went away).
+  enum class Turn { kGoOn, kLeave, kDoorEnded, kTerminalGone };
+  Turn RunTurn();
+  // Until a held ESC becomes a key, or -1.
+  int PollTimeoutMs();
+  // A new window size goes to the door, and the hint is drawn again.
+  void FollowResize();
+  // What the door sent: its frames to this terminal, its messages to the hint.
+  Turn TakeFrames();
+  void TakeNotes(const std::vector<ConsoleNote>& notes);
 
   LinuxTerminal& terminal_;
   int socket_;
@@ -236,65 +247,73 @@ int AttachedConsole::Run() {
     Say("node " + std::to_string(node_) + " closed the connection");
     return 1;
   }
-  bool doorEnded = false;
-  bool terminalGone = false;
-  for (;;) {
-    if (TerminateReceived() || HangupReceived()) break;
-    int timeout = -1;
-    if (auto deadline = decoder_.PendingDeadline()) {
-      timeout = static_cast<int>(std::max<int64_t>(0, *deadline - ReadMonotonicMs()));
-    }
-    pollfd fds[3] = {{InputWakeFd(), POLLIN, 0}, {terminal_.Fd(), POLLIN, 0}, {socket_, POLLIN, 0}};
-    int r = poll(fds, 3, timeout);
-    if (r < 0 && errno != EINTR) break;
-    if (fds[0].revents & POLLIN) DrainInputWake();
-    if (gResized) {
-      gResized = 0;
-      ReadSize();
-      SendRecord({share::kWindowSize, static_cast<uint8_t>(columns_), static_cast<uint8_t>(rows_)});
-      hintDue_ = true;
-    }
-    if (fds[2].revents & (POLLIN | POLLHUP | POLLERR)) {
-      char buffer[16384];
-      ssize_t n = recv(socket_, buffer, sizeof buffer, MSG_DONTWAIT);
-      if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) {
-        doorEnded = true;
-        break;
-      }
-      if (n > 0) {
-        std::string frame;
-        std::vector<ConsoleNote> notes;
-        notes_.Feed(std::string_view(buffer, static_cast<std::size_t>(n)), &frame, &notes);
-        // The node's state is on the door's own status line already.
-        for (const ConsoleNote& note : notes) {
-          if (note.kind != NoteKind::kMessage) continue;
-          lastNote_ = note.text;
-          hintDue_ = true;
-          bellDue_ = true;
-        }
-        // A full redraw clears the whole terminal, the hint line too; CAN starts every one.
-        if (frame.find('\x18') != std::string::npos) hintDue_ = true;
-        boundary_.Feed(frame);
-        if (WriteWithin(terminal_.Fd(), frame, kTerminalBudgetMs) == WriteOutcome::kFailed) {
-          terminalGone = true;
-          break;
-        }
-      }
-    }
-    if (hintDue_ && boundary_.Ground()) ShowHint();
-    if (!TakeKeys()) {
-      terminalGone = !detached_;
-      break;
-    }
-  }
+  Turn turn = Turn::kGoOn;
+  while (turn == Turn::kGoOn) turn = RunTurn();
   terminal_.Restore();
   std::string node = "node " + std::to_string(node_);
-  if (doorEnded) {
+  if (turn == Turn::kDoorEnded) {
     WriteStandardOutput("The door on " + node + " has ended.\n");
-  } else if (!terminalGone) {
+  } else if (turn == Turn::kLeave) {
     WriteStandardOutput("Detached from " + node + "; the door goes on.\n");
   }
   return 0;
+}
+
+AttachedConsole::Turn AttachedConsole::RunTurn() {
+  if (TerminateReceived() || HangupReceived()) return Turn::kLeave;
+  pollfd fds[3] = {{InputWakeFd(), POLLIN, 0}, {terminal_.Fd(), POLLIN, 0}, {socket_, POLLIN, 0}};
+  int r = poll(fds, 3, PollTimeoutMs());
+  if (r < 0 && errno != EINTR) return Turn::kLeave;
+  if (fds[0].revents & POLLIN) DrainInputWake();
+  FollowResize();
+  if (fds[2].revents & (POLLIN | POLLHUP | POLLERR)) {
+    if (Turn turn = TakeFrames(); turn != Turn::kGoOn) return turn;
+  }
+  if (hintDue_ && boundary_.Ground()) ShowHint();
+  if (!TakeKeys()) return detached_ ? Turn::kLeave : Turn::kTerminalGone;
+  return Turn::kGoOn;
+}
+
+int AttachedConsole::PollTimeoutMs() {
+  auto deadline = decoder_.PendingDeadline();
+  if (!deadline) return -1;
+  return static_cast<int>(std::max<int64_t>(0, *deadline - ReadMonotonicMs()));
+}
+
+void AttachedConsole::FollowResize() {
+  if (!gResized) return;
+  gResized = 0;
+  ReadSize();
+  SendRecord({share::kWindowSize, static_cast<uint8_t>(columns_), static_cast<uint8_t>(rows_)});
+  hintDue_ = true;
+}
+
+AttachedConsole::Turn AttachedConsole::TakeFrames() {
+  char buffer[16384];
+  ssize_t n = recv(socket_, buffer, sizeof buffer, MSG_DONTWAIT);
+  if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) return Turn::kDoorEnded;
+  if (n < 0) return Turn::kGoOn;
+  std::string frame;
+  std::vector<ConsoleNote> notes;
+  notes_.Feed(std::string_view(buffer, static_cast<std::size_t>(n)), &frame, &notes);
+  TakeNotes(notes);
+  // A full redraw clears the whole terminal, the hint line too; CAN starts every one.
+  if (frame.find('\x18') != std::string::npos) hintDue_ = true;
+  boundary_.Feed(frame);
+  if (WriteWithin(terminal_.Fd(), frame, kTerminalBudgetMs) == WriteOutcome::kFailed) {
+    return Turn::kTerminalGone;
+  }
+  return Turn::kGoOn;
+}
+
+void AttachedConsole::TakeNotes(const std::vector<ConsoleNote>& notes) {
+  // The node's state is on the door's own status line already.
+  for (const ConsoleNote& note : notes) {
+    if (note.kind != NoteKind::kMessage) continue;
+    lastNote_ = note.text;
+    hintDue_ = true;
+    bellDue_ = true;
+  }
 }
 
 }  // namespace

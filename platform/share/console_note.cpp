@@ -63,27 +63,39 @@ void ConsoleNoteReader::Feed(std::string_view bytes, std::string* screen,
         } else {
           // Not a note: the ESC and this byte belong to the screen.
           *screen += '\x1b';
-          state_ = c == '\x1b' ? State::kEscape : State::kGround;
-          if (c != '\x1b') *screen += c;
+          AfterEscape(c, screen);
         }
         break;
       case State::kNote:
-        if (c == '\x1b') {
-          state_ = State::kNoteEscape;
-        } else if (note_.size() < kLongestPrefix + kMaxNote) {
-          note_ += c;
-        }
+        TakeNoteByte(c);
         break;
       case State::kNoteEscape:
         // ESC \ ends the note; the door never puts an ESC inside one.
-        state_ = State::kGround;
         TakeNote(note_, notes);
-        if (c != '\\') {
-          state_ = c == '\x1b' ? State::kEscape : State::kGround;
-          if (c != '\x1b') *screen += c;
+        if (c == '\\') {
+          state_ = State::kGround;
+        } else {
+          AfterEscape(c, screen);
         }
         break;
     }
+  }
+}
+
+void ConsoleNoteReader::TakeNoteByte(char c) {
+  if (c == '\x1b') {
+    state_ = State::kNoteEscape;
+  } else if (note_.size() < kLongestPrefix + kMaxNote) {
+    note_ += c;
+  }
+}
+
+void ConsoleNoteReader::AfterEscape(char c, std::string* screen) {
+  if (c == '\x1b') {
+    state_ = State::kEscape;
+  } else {
+    state_ = State::kGround;
+    *screen += c;
   }
 }
 

@@ -32,6 +32,11 @@ class ConsoleNoteReader {
 
  private:
   enum class State { kGround, kEscape, kNote, kNoteEscape };
+  // A byte inside a note: its text, or the ESC that may end it.
+  void TakeNoteByte(char c);
+  // A byte after an ESC that began nothing here: another ESC may begin a note, any other byte is
+  // the screen's.
+  void AfterEscape(char c, std::string* screen);
   State state_ = State::kGround;
   std::string note_;
 };

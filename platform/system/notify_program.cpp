@@ -99,6 +99,7 @@ bool StartNotifyProgram(const std::string& program, const EnvironmentEntries& va
   for (char** e = environ; e != nullptr && *e != nullptr; ++e) base.emplace_back(*e);
   std::vector<std::string> env = NotifyEnvironment(base, variables);
   std::vector<char*> envp;
+  envp.reserve(env.size() + 1);
   for (std::string& entry : env) envp.push_back(entry.data());
   envp.push_back(nullptr);
   std::string arg0 = path;

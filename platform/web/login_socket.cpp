@@ -41,7 +41,7 @@ std::string LoginSocketPath(const std::string& directory) {
   return directory + "/web-login.sock";
 }
 
-LoginSocket::LoginSocket(asio::io_context& io, std::string directory, Issue issue)
+LoginSocket::LoginSocket(asio::io_context& io, const std::string& directory, Issue issue)
     : io_(io), path_(LoginSocketPath(directory)), issue_(std::move(issue)), acceptor_(io) {}
 
 LoginSocket::~LoginSocket() {

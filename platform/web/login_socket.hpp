@@ -18,7 +18,7 @@ class LoginSocket {
  public:
   // A fresh login address, each time one is asked for.
   using Issue = std::function<std::string()>;
-  LoginSocket(boost::asio::io_context& io, std::string directory, Issue issue);
+  LoginSocket(boost::asio::io_context& io, const std::string& directory, Issue issue);
   ~LoginSocket();
   LoginSocket(const LoginSocket&) = delete;
   LoginSocket& operator=(const LoginSocket&) = delete;

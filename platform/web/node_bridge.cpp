@@ -12,6 +12,7 @@
 #include <boost/asio/posix/stream_descriptor.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/write.hpp>
+#include <boost/system/system_error.hpp>
 #include <chrono>
 #include <cstring>
 
@@ -73,11 +74,16 @@ class NodeBridge::Link : public std::enable_shared_from_this<Link> {
         retry_(bridge.io_) {}
 
   void Start() { Connect(0); }
-  void Stop() {
+  void Stop() noexcept {
     stopped_ = true;
     error_code ignored;
     socket_.close(ignored);
-    retry_.cancel();
+    // Stopping runs from the bridge's destructor too. Should the cancel fail, the retry still
+    // finds the link stopped and only holds it until the wait ends.
+    try {
+      retry_.cancel();
+    } catch (const boost::system::system_error&) {
+    }
   }
 
   bool Known() const { return known_; }

@@ -67,6 +67,7 @@ std::string NodeJson(const NodeStatus& s, int64_t nowMs) {
 
 std::string NodeListJson(const std::vector<NodeStatus>& nodes, int64_t nowMs) {
   std::vector<const NodeStatus*> sorted;
+  sorted.reserve(nodes.size());
   for (const NodeStatus& n : nodes) sorted.push_back(&n);
   std::sort(sorted.begin(), sorted.end(), [](auto* a, auto* b) { return a->node < b->node; });
   std::string out = "{\"nodes\":[";
