@@ -76,6 +76,8 @@ struct DoorLine {
   explicit DoorLine(const std::string& path) {
     platform::Services services;
     services.clock = &clock;
+    // The driver watches the line through the run's loop: without it the wait never wakes.
+    services.loop = &loop;
     platform::Install(services);
     doorkit::SetLineOpener([path](int) {
       std::string error;
