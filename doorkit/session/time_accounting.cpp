@@ -13,8 +13,12 @@ namespace {
 
 constexpr int64_t kSecondsPerDay = 86400;
 
-// The start's time of day, where the clock leaves it to be worked out when first asked for.
-std::function<platform::TimeOfDay()> gStartTimeLater;
+// The start's time of day, where the clock leaves it to be worked out when first asked for (made
+// at the first use, so that nothing of it runs before main).
+std::function<platform::TimeOfDay()>& StartTimeLater() {
+  static std::function<platform::TimeOfDay()> later;
+  return later;
+}
 
 int64_t FloorDiv(int64_t a, int64_t b) {
   return a / b - (a % b != 0 && (a < 0) != (b < 0));
@@ -54,9 +58,10 @@ int16_t MinutesLeft() {
 
 const StartTime& StartTimeOfDay() {
   DoorSession& s = Session();
-  if (gStartTimeLater) {
-    const platform::TimeOfDay t = gStartTimeLater();
-    gStartTimeLater = nullptr;
+  std::function<platform::TimeOfDay()>& later = StartTimeLater();
+  if (later) {
+    const platform::TimeOfDay t = later();
+    later = nullptr;
     s.startTime = {t.hour, t.minute, t.second};
   }
   return s.startTime;
@@ -68,9 +73,9 @@ void StartSessionClock() {
   platform::WallReading now = clock->ReadWall();
   s.startMonotonicMs = clock->MonotonicMs();
   s.startMillisecond = static_cast<int16_t>(now.timeOfDay.hundredth * 10);
-  gStartTimeLater = std::move(now.later);
   const platform::TimeOfDay& t = now.timeOfDay;
-  s.startTime = gStartTimeLater ? StartTime{} : StartTime{t.hour, t.minute, t.second};
+  s.startTime = now.later ? StartTime{} : StartTime{t.hour, t.minute, t.second};
+  StartTimeLater() = std::move(now.later);
 }
 
 }  // namespace doorkit
