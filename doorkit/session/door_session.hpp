@@ -45,7 +45,7 @@ struct DoorSession {
   int16_t nonstandardIrq = 0;
   // The door kit's own fields.
   int16_t comPort = 0;
-  StartTime startTime;
+  StartTime startTime;  // read through StartTimeOfDay, which fills it when the clock left it
   // The monotonic reading taken with startTime, and the milliseconds of the second it fell in:
   // elapsed time is measured on the monotonic clock, so a step of the wall clock changes nothing.
   int64_t startMonotonicMs = 0;

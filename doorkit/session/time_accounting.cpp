@@ -1,6 +1,9 @@
 // Time accounting on the monotonic clock, with the time of day's figures.
 #include "doorkit/session/time_accounting.hpp"
 
+#include <functional>
+#include <utility>
+
 #include "doorkit/session/door_session.hpp"
 #include "platform/services/services.hpp"
 
@@ -10,36 +13,34 @@ namespace {
 
 constexpr int64_t kSecondsPerDay = 86400;
 
-int64_t StartSecondOfDay() {
-  const StartTime& t = Session().startTime;
-  return int64_t{t.hour} * 3600 + int64_t{t.minute} * 60 + int64_t{t.second};
-}
-
-int64_t StartSessionMs() {
-  return StartSecondOfDay() * 1000 + Session().startMillisecond;
+// The start's time of day, where the clock leaves it to be worked out when first asked for (made
+// at the first use, so that nothing of it runs before main).
+std::function<platform::TimeOfDay()>& StartTimeLater() {
+  static std::function<platform::TimeOfDay()> later;
+  return later;
 }
 
 int64_t FloorDiv(int64_t a, int64_t b) {
   return a / b - (a % b != 0 && (a < 0) != (b < 0));
 }
 
-// Whole seconds since the start time, within one day: as the time of day gives them, where a
-// reading below the start means the day has turned.
+// Whole seconds since the start time, within one day: what the time of day's seconds give, as
+// they turn where the wall clock's second does. Only the start's place in its second matters,
+// so the hour and minute (and with them the time zone) are not needed.
 int64_t ElapsedSeconds() {
-  int64_t now = FloorDiv(SessionClockMs(), 1000) % kSecondsPerDay;
-  if (now < 0) now += kSecondsPerDay;
-  int64_t start = StartSecondOfDay();
-  return now >= start ? now - start : now + kSecondsPerDay - start;
+  int64_t elapsed = FloorDiv(SessionClockMs(), 1000) % kSecondsPerDay;
+  return elapsed < 0 ? elapsed + kSecondsPerDay : elapsed;
 }
 
 }  // namespace
 
 int64_t SessionClockMs() {
-  return StartSessionMs() + platform::Current().clock->MonotonicMs() - Session().startMonotonicMs;
+  const DoorSession& s = Session();
+  return s.startMillisecond + platform::Current().clock->MonotonicMs() - s.startMonotonicMs;
 }
 
 int64_t MonotonicAtSessionClock(int64_t sessionMs) {
-  return sessionMs - StartSessionMs() + Session().startMonotonicMs;
+  return sessionMs - Session().startMillisecond + Session().startMonotonicMs;
 }
 
 int64_t NextMinuteChangeMs() {
@@ -55,13 +56,26 @@ int16_t MinutesLeft() {
   return static_cast<int16_t>(Session().timeLimit - MinutesUsed());
 }
 
+const StartTime& StartTimeOfDay() {
+  DoorSession& s = Session();
+  std::function<platform::TimeOfDay()>& later = StartTimeLater();
+  if (later) {
+    const platform::TimeOfDay t = later();
+    later = nullptr;
+    s.startTime = {t.hour, t.minute, t.second};
+  }
+  return s.startTime;
+}
+
 void StartSessionClock() {
   auto* clock = platform::Current().clock;
   DoorSession& s = Session();
-  platform::TimeOfDay now = clock->Now();
+  platform::WallReading now = clock->ReadWall();
   s.startMonotonicMs = clock->MonotonicMs();
-  s.startTime = {now.hour, now.minute, now.second};
-  s.startMillisecond = static_cast<int16_t>(now.hundredth * 10);
+  s.startMillisecond = static_cast<int16_t>(now.timeOfDay.hundredth * 10);
+  const platform::TimeOfDay& t = now.timeOfDay;
+  s.startTime = now.later ? StartTime{} : StartTime{t.hour, t.minute, t.second};
+  StartTimeLater() = std::move(now.later);
 }
 
 }  // namespace doorkit

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "doorkit/session/door_session.hpp"
+
 namespace doorkit {
 
 // Whole minutes since the start time, 0-1439 (one turn of the day is allowed for).
@@ -10,16 +12,20 @@ int16_t MinutesUsed();
 // timeLimit minus MinutesUsed; negative once the limit is passed.
 int16_t MinutesLeft();
 
-// The session clock: the time of day at start-up, in milliseconds since that midnight, carried
-// forward on the monotonic clock. Without a step of the wall clock it reads what the time of
-// day would (past midnight it goes on counting beyond 86400 s); with one it keeps its course.
+// The session clock: milliseconds since the start of the wall clock's second in which the call
+// started, carried forward on the monotonic clock. Its seconds turn where the time of day's do
+// without a step of the wall clock; with one it keeps its course.
 int64_t SessionClockMs();
 // The monotonic reading at which the session clock shows sessionMs.
 int64_t MonotonicAtSessionClock(int64_t sessionMs);
 // The session-clock milliseconds at which MinutesUsed next changes.
 int64_t NextMinuteChangeMs();
 
-// Takes the start time now: startTime, startMillisecond and startMonotonicMs together.
+// Takes the start time now: startTime, startMillisecond and startMonotonicMs together. Where
+// the clock tells the time of day only when asked (it needs the time zone), startTime is filled
+// by the first StartTimeOfDay.
 void StartSessionClock();
+// The time of day the call started at.
+const StartTime& StartTimeOfDay();
 
 }  // namespace doorkit

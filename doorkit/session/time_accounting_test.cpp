@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "doorkit/session/door_session.hpp"
+#include "platform/services/services.hpp"
 #include "test_support/door_fixture.hpp"
 
 namespace doorkit {
@@ -92,6 +93,44 @@ TEST_F(TimeAccountingTest, NextMinuteChangeIsWhereMinutesUsedGoesUp) {
   EXPECT_EQ(MinutesUsed(), before);
   fake.Advance(1);
   EXPECT_EQ(MinutesUsed(), before + 1);
+}
+
+// A clock like the Linux one, that works out a reading's time of day (the time zone) only when
+// asked: the minutes and the watchdog's figures never ask, the start time of day asks once.
+TEST_F(TimeAccountingTest, TheStartTimeOfDayIsWorkedOutOnlyWhenAskedFor) {
+  struct DeferringClock final : platform::Clock {
+    explicit DeferringClock(platform::Clock& clock) : under(clock) {}
+    platform::TimeOfDay Now() override { return under.Now(); }
+    platform::WallReading ReadWall() override {
+      platform::TimeOfDay t = under.Now();
+      platform::WallReading reading;
+      reading.timeOfDay.hundredth = t.hundredth;
+      reading.later = [this, t] {
+        ++workedOut;
+        return t;
+      };
+      return reading;
+    }
+    int64_t MonotonicMs() override { return under.MonotonicMs(); }
+    void SleepUntil(int64_t deadlineMs) override { under.SleepUntil(deadlineMs); }
+    platform::Clock& under;
+    int workedOut = 0;
+  };
+  DeferringClock clock(*platform::Current().clock);
+  platform::Clock* before = platform::Current().clock;
+  platform::Current().clock = &clock;
+  fake.Advance((1000 - fake.MonotonicMs() % 1000) % 1000 + 370);
+  fake.SetTimeOfDay(23, 59, 50);
+  StartSessionClock();
+  EXPECT_EQ(Session().startMillisecond, 370);
+  fake.Advance(69'630);
+  EXPECT_EQ(MinutesUsed(), 1);
+  EXPECT_EQ(MonotonicAtSessionClock(NextMinuteChangeMs()), fake.MonotonicMs() + 50'000);
+  EXPECT_EQ(clock.workedOut, 0);
+  EXPECT_EQ(StartTimeOfDay(), (StartTime{23, 59, 50}));
+  EXPECT_EQ(StartTimeOfDay(), (StartTime{23, 59, 50}));
+  EXPECT_EQ(clock.workedOut, 1);
+  platform::Current().clock = before;
 }
 
 }  // namespace

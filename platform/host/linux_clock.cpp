@@ -8,14 +8,31 @@
 
 namespace platform {
 
-TimeOfDay LinuxClock::Now() {
-  timespec ts{};
-  clock_gettime(CLOCK_REALTIME, &ts);
+namespace {
+
+TimeOfDay LocalTimeOfDay(const timespec& ts) {
   tm local{};
   localtime_r(&ts.tv_sec, &local);
   return TimeOfDay{static_cast<uint16_t>(local.tm_hour), static_cast<uint16_t>(local.tm_min),
                    static_cast<uint16_t>(std::min(local.tm_sec, 59)),  // no leap second on a PC
                    static_cast<uint16_t>(ts.tv_nsec / 10000000)};
+}
+
+}  // namespace
+
+TimeOfDay LinuxClock::Now() {
+  timespec ts{};
+  clock_gettime(CLOCK_REALTIME, &ts);
+  return LocalTimeOfDay(ts);
+}
+
+WallReading LinuxClock::ReadWall() {
+  timespec ts{};
+  clock_gettime(CLOCK_REALTIME, &ts);
+  WallReading reading;
+  reading.timeOfDay.hundredth = static_cast<uint16_t>(ts.tv_nsec / 10000000);
+  reading.later = [ts] { return LocalTimeOfDay(ts); };
+  return reading;
 }
 
 int64_t LinuxClock::MonotonicMs() {

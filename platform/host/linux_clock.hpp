@@ -8,6 +8,8 @@ namespace platform {
 class LinuxClock final : public Clock {
  public:
   TimeOfDay Now() override;
+  // The zone is read when the time of day is first asked for, not at the reading.
+  WallReading ReadWall() override;
   int64_t MonotonicMs() override;
   // Restarts after signals: a sleep always lasts until its deadline.
   void SleepUntil(int64_t deadlineMs) override;

@@ -18,5 +18,17 @@ TEST(LinuxClock, NowIsTheLocalTimeOfDay) {
   EXPECT_LT(now.hundredth, 100);
 }
 
+TEST(LinuxClock, AReadingTellsItsTimeOfDayWhenAsked) {
+  LinuxClock clock;
+  WallReading reading = clock.ReadWall();
+  ASSERT_TRUE(reading.later);
+  TimeOfDay now = clock.Now();
+  TimeOfDay then = reading.later();
+  int got = then.hour * 3600 + then.minute * 60 + then.second;
+  int expected = now.hour * 3600 + now.minute * 60 + now.second;
+  EXPECT_LE((expected - got + 86400) % 86400, 2) << "the reading's own time, not a later one";
+  EXPECT_EQ(then.hundredth, reading.timeOfDay.hundredth);
+}
+
 }  // namespace
 }  // namespace platform

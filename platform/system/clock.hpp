@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 namespace platform {
 
@@ -13,11 +14,21 @@ struct TimeOfDay {
   uint16_t hundredth = 0;
 };
 
+// One reading of the wall clock. The hundredth of its second is known at once; its time of day
+// needs the time zone, so a clock may leave it to later: then later() tells it, for this same
+// reading, whenever it is first asked for.
+struct WallReading {
+  TimeOfDay timeOfDay;  // all of it when later is empty, else only the hundredth
+  std::function<TimeOfDay()> later;
+};
+
 class Clock {
  public:
   virtual ~Clock() = default;
   // Local time of day.
   virtual TimeOfDay Now() = 0;
+  // The wall clock now, its time of day told at once unless the clock does better.
+  virtual WallReading ReadWall() { return {Now(), nullptr}; }
   // Milliseconds on the monotonic clock since some fixed point.
   virtual int64_t MonotonicMs() = 0;
   // Sleeps until the monotonic clock reaches the deadline, and nothing else; returns at once when
