@@ -31,10 +31,6 @@ inline constexpr int64_t kPageSilenceMs = 30'000;
 // Answers and pings are sent before the state; a page that never reads gets no more than these.
 inline constexpr std::size_t kMaxControlMessages = 8;
 
-inline int64_t SteadyNowMs() {
-  return ReadMonotonicMs();
-}
-
 // The page asks with short texts: "o3" opens node 3's screen, "c" closes it, "k..." sends the
 // bytes a terminal would send for the keys, "p" pings. The first message to the page says its
 // role: {"role":"sysop"}, or {"role":"viewer"}, whose keys are refused.
@@ -68,7 +64,7 @@ class PageSocket : public std::enable_shared_from_this<PageSocket<Stream>>,
       control_.push_back(role_ == WebRole::kViewer ? "{\"role\":\"viewer\"}"
                                                    : "{\"role\":\"sysop\"}");
       nodesDirty_ = true;
-      heardMs_ = SteadyNowMs();
+      heardMs_ = ReadMonotonicMs();
       nextPingMs_ = heardMs_ + kPagePingMs;
       Tick();
       Flush();
@@ -115,7 +111,7 @@ class PageSocket : public std::enable_shared_from_this<PageSocket<Stream>>,
       if (ec || closed_) return Close();
       std::string message = boost::beast::buffers_to_string(in_.data());
       in_.consume(in_.size());
-      heardMs_ = SteadyNowMs();
+      heardMs_ = ReadMonotonicMs();
       if (!SessionLive()) return Close();
       Take(message);
       Read();
@@ -129,7 +125,7 @@ class PageSocket : public std::enable_shared_from_this<PageSocket<Stream>>,
   // only for those.
   void Tick() {
     if (closed_) return;
-    int64_t now = SteadyNowMs();
+    int64_t now = ReadMonotonicMs();
     if (now - heardMs_ >= kPageSilenceMs) return Close();
     std::optional<StoredSession> session = server_.Routes().Session(session_, WallNowMs());
     if (!session) return Close();
@@ -170,7 +166,7 @@ class PageSocket : public std::enable_shared_from_this<PageSocket<Stream>>,
     } else if (message[0] == 'k' && role_ == WebRole::kViewer) {
       Control("{\"error\":\"read-only\"}");
     } else if (message[0] == 'k' && node_ >= 0) {
-      std::string records = keys_.Translate(std::string_view(message).substr(1), SteadyNowMs());
+      std::string records = keys_.Translate(std::string_view(message).substr(1), ReadMonotonicMs());
       if (!records.empty()) server_.Bridge().SendKeys(node_, records);
     }
   }
@@ -178,7 +174,7 @@ class PageSocket : public std::enable_shared_from_this<PageSocket<Stream>>,
   std::string Compose() {
     std::string out;
     auto add = [&](const std::string& part) { out += (out.empty() ? "{" : ",") + part; };
-    int64_t now = SteadyNowMs();
+    int64_t now = ReadMonotonicMs();
     if (nodesDirty_) {
       std::string list = NodeListJson(server_.Bridge().Nodes(), now);
       // {"nodes":[...]} without its braces

@@ -19,6 +19,7 @@
 #include <optional>
 #include <type_traits>
 
+#include "platform/system/clock.hpp"
 #include "platform/web/forwarded_client.hpp"
 #include "platform/web/page_socket.hpp"
 
@@ -248,7 +249,8 @@ WebServer::WebServer(asio::io_context& io, NodeBridge& bridge, WebServerOptions 
             return access;
           }(),
           // The node list's times are the bridge's own (steady) ones.
-          [&bridge](int64_t) { return NodeListJson(bridge.Nodes(), SteadyNowMs()); }, WallNowMs()),
+          [&bridge](int64_t) { return NodeListJson(bridge.Nodes(), ReadMonotonicMs()); },
+          WallNowMs()),
       listener_(std::make_unique<Listener>(io)),
       table_(options_.maxConnections),
       trustedProxy_(CanonicalAddress(options_.trustedProxy)) {}
