@@ -11,6 +11,7 @@
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -43,6 +44,8 @@ using bench::Percentile;
 constexpr std::string_view kPauseEnd = "\x1b[0;31;40m]";  // the red bracket that ends the prompt
 constexpr std::string_view kMenuField = "\x1b[16;35H";    // the menu's answer field, drawn last
 constexpr std::string_view kReasonPrompt = "[*>> ";
+// Every frame of the animated PAUSE moves the cursor to the word first.
+constexpr std::string_view kPauseFrame = "\x1b[20;38H";
 
 enum class Program { kFloor, kDoor };
 enum class Transport { kPty, kSocket };
@@ -232,6 +235,20 @@ class Run {
     close(line_);
     line_ = -1;
   }
+  // The caller hangs up and the end is watched through a pidfd: the ms from the close to the
+  // exit, or -1 when it did not end with exit code 0 within 10 s.
+  double HangUpTimed() {
+    int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid_, 0));
+    if (pidfd < 0) return HangUp() == 0 ? 0 : -1;
+    auto closed = Clock::now();
+    CloseLine();
+    pollfd fd{pidfd, POLLIN, 0};
+    int ready = poll(&fd, 1, 10000);
+    auto ended = Clock::now();
+    close(pidfd);
+    if (ready <= 0) return -1;
+    return WaitForEnd() == 0 ? MsBetween(closed, ended) : -1;
+  }
   int WaitForEnd() {
     auto end = Clock::now() + std::chrono::seconds(10);
     while (Clock::now() < end) {
@@ -325,6 +342,7 @@ long MinorFaults(pid_t pid) {
 
 struct Figures {
   std::vector<double> firstByteMs, titleMs, writes, hwmKib, faults, echoMs;
+  std::vector<double> pauseHangUpMs;  // the caller hangs up at the animated pause: to the exit
   std::vector<double> execCpuUs, execFaults;  // traced: from the exec to the first write
   int systemCalls = -1;                       // the same span, counted once
   double reasonHwmKib = -1;
@@ -333,7 +351,8 @@ struct Figures {
 };
 
 // Spawn to the first byte and to the whole title with its pause prompt; then its write calls and
-// peak memory, read at the prompt; then the hang-up.
+// peak memory, read at the prompt; then the hang-up while the pause animates, a part of a frame
+// after one.
 void StartOnce(const Options& options, Program program, Transport transport, const DoorFiles& files,
                Figures& f) {
   Run run(options, program, transport, files);
@@ -350,8 +369,14 @@ void StartOnce(const Options& options, Program program, Transport transport, con
   f.writes.push_back(static_cast<double>(ProcField(run.Pid(), "io", "syscw:")));
   f.hwmKib.push_back(static_cast<double>(ProcField(run.Pid(), "status", "VmHWM:")));
   f.faults.push_back(static_cast<double>(MinorFaults(run.Pid())));
+  size_t frame = run.WaitFor(kPauseFrame, end, 2);
+  if (frame != std::string::npos) run.Drain(30 + static_cast<int>(f.hangUps % 7) * 10);
   ++f.hangUps;
-  if (run.HangUp() == 0) ++f.cleanEnds;
+  double ms = run.HangUpTimed();
+  if (ms >= 0) {
+    ++f.cleanEnds;
+    if (frame != std::string::npos) f.pauseHangUpMs.push_back(ms);
+  }
 }
 
 // The start again, stopped at its first write: CPU and faults from the exec, or the system calls.
@@ -581,9 +606,6 @@ double WakeUpsOfAll(const std::vector<std::unique_ptr<Run>>& runs) {
   }
   return n;
 }
-
-// Every frame of the animated PAUSE moves the cursor to the word first.
-constexpr std::string_view kPauseFrame = "\x1b[20;38H";
 
 size_t Count(const std::string& text, std::string_view what, size_t from) {
   size_t n = 0;
@@ -827,6 +849,10 @@ int main(int argc, char** argv) {
     Row("write calls, spawn to the title's prompt", tn, a, b, "", "at most 3", b <= 3);
     a = Percentile(fl.faults, 0.5), b = Percentile(d.faults, 0.5);
     Row("minor faults, spawn to the title's prompt", tn, a, b, "", "", true);
+    a = Percentile(fl.pauseHangUpMs, 0.5), b = Percentile(d.pauseHangUpMs, 0.5);
+    Row("hang-up at the animated PAUSE to the exit", tn, a, b, "ms", "at most 5 ms", b <= 5);
+    a = Percentile(fl.pauseHangUpMs, 1.0), b = Percentile(d.pauseHangUpMs, 1.0);
+    Row("  the same, slowest", tn, a, b, "ms", "at most 5 ms", b <= 5);
     // In MB of a million bytes, the stricter reading of the goal.
     a = Percentile(fl.hwmKib, 0.5) * kKib, b = Percentile(d.hwmKib, 0.5) * kKib;
     Row("peak memory (VmHWM) at the title's prompt", tn, a, b, "MB", "at most 1.45 MB", b <= 1.45);
