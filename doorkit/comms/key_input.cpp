@@ -50,9 +50,9 @@ void ShowLocalScreen() {
   EndRun(0, cause);
 }
 
-int64_t SessionSecond() {
-  int64_t ms = SessionClockMs();
-  return ms / 1000 - (ms % 1000 < 0);
+// The session clock's second at a reading of it.
+int64_t SecondOf(int64_t sessionMs) {
+  return sessionMs / 1000 - (sessionMs % 1000 < 0);
 }
 
 // The tick count as Clock::Ticks counts it, before it is cut to 16 bits.
@@ -75,7 +75,7 @@ WaitWatchdog* gInnermostWatchdog = nullptr;
 }  // namespace
 
 WaitWatchdog::WaitWatchdog(Count count)
-    : idleStart_(SessionSecond()),
+    : idleStart_(SecondOf(SessionClockMs())),
       outer_(gInnermostWatchdog),
       goesOn_(count == Count::kGoOn && outer_ != nullptr) {
   if (goesOn_) {
@@ -91,29 +91,34 @@ WaitWatchdog::~WaitWatchdog() {
   if (goesOn_) {
     outer_->idleStart_ = idleStart_;
     outer_->idlePeriods_ = idlePeriods_;
+    outer_->nextChangeMs_ = INT64_MIN;
   }
 }
 
 void WaitWatchdog::Check() {
+  Check(platform::Current().clock->MonotonicMs());
+}
+
+void WaitWatchdog::Check(int64_t nowMs) {
   EndRunIfAsked(LocalMode());
-  int64_t now = SessionSecond();
+  // The sysop may have given or taken time since the last look.
+  if (nowMs < nextChangeMs_ && Session().timeLimit == plannedLimit_) return;
+  const int64_t now = SecondOf(SessionClockAt(nowMs));
   if (now - idleStart_ > kIdlePeriodSeconds) {
     DrawStatusLine(false);
     idleStart_ = now;
     if (++idlePeriods_ == kIdlePeriodsAllowed) EndCall(kKeyboardExpired, true, RunEndCause::kIdle);
   }
   if (MinutesLeft() < 1) EndCall(kTimeExpired, true, RunEndCause::kTimeUsedUp);
+  // Nothing can change before the idle period ends or the minutes used go up.
+  plannedLimit_ = Session().timeLimit;
+  nextChangeMs_ = MonotonicAtSessionClock(
+      std::min((idleStart_ + kIdlePeriodSeconds + 1) * 1000, NextMinuteChangeMs()));
 }
 
 void WaitWatchdog::CheckLine() {
   // The caller is told the same either way; the log says which it was.
   if (!LocalMode() && !CarrierPresent()) EndCall(kCarrierLost, false, LineGoneCause());
-}
-
-int64_t WaitWatchdog::NextChangeMs() const {
-  // Nothing can change before the idle period ends or the minutes used go up.
-  return MonotonicAtSessionClock(
-      std::min((idleStart_ + kIdlePeriodSeconds + 1) * 1000, NextMinuteChangeMs()));
 }
 
 void DoorAnimateUntilKey(int steps, uint16_t stepMs, const std::function<void(int)>& drawStep) {
@@ -127,9 +132,11 @@ void DoorAnimateUntilKey(int steps, uint16_t stepMs, const std::function<void(in
       drawStep(step);
       due += stepMs;
       for (;;) {
-        watchdog.Check();
+        // One look at the clock a turn serves the watchdog and the frame's schedule.
+        const int64_t now = loop->MonotonicMs();
+        watchdog.Check(now);
         WaitWatchdog::CheckLine();
-        if (loop->MonotonicMs() >= due) break;
+        if (now >= due) break;
         // Every source is watched (an attaching console is served at once, and the turn's quiet
         // spares the next frame a look at the consoles), but a key waits for the end of the
         // cycle: once one is there, only the line and the signals end a turn, or it would spin.

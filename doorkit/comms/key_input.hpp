@@ -44,14 +44,20 @@ class WaitWatchdog {
   WaitWatchdog& operator=(const WaitWatchdog&) = delete;
   // Ends the call when SIGTERM asks, the third idle period is over or the time is used up.
   void Check();
+  // The same at a monotonic reading the caller has just taken.
+  void Check(int64_t nowMs);
   // Ends the call with the carrier message when a remote caller's line is gone.
   static void CheckLine();
   // The monotonic moment before which Check can change nothing.
-  int64_t NextChangeMs() const;
+  int64_t NextChangeMs() const { return nextChangeMs_; }
 
  private:
   int64_t idleStart_;  // the session clock's second
   int idlePeriods_ = 0;
+  // Until this moment, and while the time limit stays, a turn's check only looks at the
+  // signals: the clock cannot have changed anything yet.
+  int64_t nextChangeMs_ = INT64_MIN;  // the first check looks at everything
+  int16_t plannedLimit_ = 0;
   WaitWatchdog* outer_;
   bool goesOn_;
 };

@@ -34,9 +34,13 @@ int64_t ElapsedSeconds() {
 
 }  // namespace
 
-int64_t SessionClockMs() {
+int64_t SessionClockAt(int64_t monotonicMs) {
   const DoorSession& s = Session();
-  return s.startMillisecond + platform::Current().clock->MonotonicMs() - s.startMonotonicMs;
+  return s.startMillisecond + monotonicMs - s.startMonotonicMs;
+}
+
+int64_t SessionClockMs() {
+  return SessionClockAt(platform::Current().clock->MonotonicMs());
 }
 
 int64_t MonotonicAtSessionClock(int64_t sessionMs) {

@@ -16,6 +16,8 @@ int16_t MinutesLeft();
 // started, carried forward on the monotonic clock. Its seconds turn where the time of day's do
 // without a step of the wall clock; with one it keeps its course.
 int64_t SessionClockMs();
+// The session clock at a monotonic reading the caller already has.
+int64_t SessionClockAt(int64_t monotonicMs);
 // The monotonic reading at which the session clock shows sessionMs.
 int64_t MonotonicAtSessionClock(int64_t sessionMs);
 // The session-clock milliseconds at which MinutesUsed next changes.

@@ -91,8 +91,12 @@ void LinuxEventLoop::SleepUntil(int64_t deadlineMs) {
   ForgetQuiet();
   ShowScreen();
   for (;;) {
-    auto timer = NextTimerMs();
-    clock_.SleepUntil(timer ? std::min(*timer, deadlineMs) : deadlineMs);
+    if (!HasTimers()) {
+      clock_.SleepUntil(deadlineMs);
+      if (clock_.MonotonicMs() >= deadlineMs) return;
+      continue;
+    }
+    clock_.SleepUntil(std::min(*NextTimerMs(), deadlineMs));
     RunDueTimers(clock_.MonotonicMs());
     if (clock_.MonotonicMs() >= deadlineMs) return;
   }
@@ -111,9 +115,9 @@ void LinuxEventLoop::WaitForLineQueueingKeys(int64_t deadlineMs) {
 }
 
 void LinuxEventLoop::Turn(std::optional<int64_t> deadlineMs, Sources sources, int childFd) {
-  if (auto timer = NextTimerMs()) deadlineMs = deadlineMs ? std::min(*deadlineMs, *timer) : *timer;
+  if (HasTimers()) Earliest(deadlineMs, *NextTimerMs());
   Poll(deadlineMs, sources, childFd);
-  RunDueTimers(clock_.MonotonicMs());
+  if (HasTimers()) RunDueTimers(clock_.MonotonicMs());
 }
 
 // Where this turn's sources sit in fds_, and what was asked of them.
@@ -176,34 +180,41 @@ int LinuxEventLoop::TimeoutMs(std::optional<int64_t> until) {
 
 void LinuxEventLoop::FillPollSet(PollSet& set, int childFd) {
   const LineWaiter::Watch& watch = set.watch;
-  fds_.clear();
-  fds_.push_back({InputWakeFd(), POLLIN, 0});
-  set.keyAt = fds_.size();
-  if (set.keyFd >= 0) fds_.push_back({set.keyFd, POLLIN, 0});
-  set.lineAt = fds_.size();
-  if (watch.inFd >= 0) {
-    fds_.push_back({watch.inFd, static_cast<short>((watch.input ? POLLIN : 0) | POLLRDHUP), 0});
-  }
-  if (watch.room && watch.outFd >= 0) {
-    if (watch.outFd == watch.inFd) {
-      fds_[set.lineAt].events = static_cast<short>(fds_[set.lineAt].events | POLLOUT);
-    } else {
-      fds_.push_back({watch.outFd, POLLOUT, 0});
-    }
-  }
-  set.childAt = fds_.size();
-  if (childFd >= 0) fds_.push_back({childFd, POLLIN, 0});
+  const bool lineIn = watch.inFd >= 0;
+  const bool lineOut = watch.room && watch.outFd >= 0 && watch.outFd != watch.inFd;
+  // Sized once for the turn (the same size turn after turn, so it allocates nothing), then
+  // filled in place.
+  std::size_t n = 1;
+  set.keyAt = n;
+  n += set.keyFd >= 0;
+  set.lineAt = n;
+  n += lineIn + lineOut;
+  set.childAt = n;
+  n += childFd >= 0;
+  set.watchedAt = n;
   // Without the keys the terminal and the attached consoles wait for later.
-  set.watchedAt = fds_.size();
+  if (set.keys) n += watched_.size();
+  fds_.resize(n);
+  pollfd* p = fds_.data();
+  *p++ = {InputWakeFd(), POLLIN, 0};
+  if (set.keyFd >= 0) *p++ = {set.keyFd, POLLIN, 0};
+  if (lineIn) {
+    short events = static_cast<short>((watch.input ? POLLIN : 0) | POLLRDHUP);
+    if (watch.room && watch.outFd == watch.inFd) events = static_cast<short>(events | POLLOUT);
+    *p++ = {watch.inFd, events, 0};
+  }
+  if (lineOut) *p++ = {watch.outFd, POLLOUT, 0};
+  if (childFd >= 0) *p++ = {childFd, POLLIN, 0};
   if (set.keys) {
-    for (int fd : watched_) fds_.push_back({fd, POLLIN, 0});
+    for (int fd : watched_) *p++ = {fd, POLLIN, 0};
   }
 }
 
 void LinuxEventLoop::NoteQuiet(const PollSet& set) {
   if (set.keyFd >= 0) keyboard_->SetQuiet(fds_[set.keyAt].revents == 0);
-  watchedQuiet_ = std::all_of(fds_.begin() + static_cast<std::ptrdiff_t>(set.watchedAt), fds_.end(),
-                              [](const pollfd& p) { return p.revents == 0; });
+  bool quiet = true;
+  for (std::size_t i = set.watchedAt; i < fds_.size(); ++i) quiet = quiet && fds_[i].revents == 0;
+  watchedQuiet_ = quiet;
 }
 
 void LinuxEventLoop::ServeReady(const PollSet& set, int childFd) {

@@ -82,6 +82,8 @@ class EventLoop {
   void FlushLine() {
     if (lineWaiter_ != nullptr) lineWaiter_->BeforeWait();
   }
+  // Most turns have no timer: they neither look for one nor read the clock for them.
+  bool HasTimers() const { return !timers_.empty(); }
   std::optional<int64_t> NextTimerMs() const;
   void RunDueTimers(int64_t nowMs);
 

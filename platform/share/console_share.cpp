@@ -143,8 +143,7 @@ std::unique_ptr<ConsoleShare> ConsoleShare::Open(const std::string& directory, i
   return share;
 }
 
-void ConsoleShare::ListenOnce() {
-  if (!pendingDirectory_) return;
+void ConsoleShare::ListenNow() {
   std::string directory = std::move(*pendingDirectory_);
   pendingDirectory_.reset();
   std::string error;
@@ -366,7 +365,12 @@ std::string ConsoleShare::StateNote(Client& c, std::optional<share::NodeDescript
   return EncodeStateNote(*described);
 }
 
+bool ConsoleShare::Quiet() const {
+  return !pendingDirectory_ && clients_.empty() && loop_ != nullptr && loop_->WatchedQuiet();
+}
+
 void ConsoleShare::SendFrames(const Console& console, int bells) {
+  if (clients_.empty()) return;
   int64_t now = ReadMonotonicMs();
   std::optional<share::NodeDescription> described;  // asked for once, when a frame needs it
   for (std::size_t i = clients_.size(); i-- > 0;) {
@@ -398,6 +402,12 @@ void ConsoleShare::InvalidateFrames() {
 void SharedDisplay::Flush(Console& console) {
   // The door's first look at its screen comes after the caller's first screen has gone out.
   share_.ListenOnce();
+  // Nobody attached and nobody asking: there is nothing to look at or paint (the bells stay in
+  // the console for the door's own terminal).
+  if (share_.Quiet()) {
+    inner_.Flush(console);
+    return;
+  }
   int bells = console.TakeBells();
   // Keys read here would otherwise wait in the queue through the poll that follows.
   if (share_.Service()) NotifyInput();

@@ -60,7 +60,12 @@ class ConsoleShare {
   // when it queued new keys.
   bool Service();
   // Listens now when that was left for later (a door's share); does nothing after the first call.
-  void ListenOnce();
+  void ListenOnce() {
+    if (pendingDirectory_) ListenNow();
+  }
+  // Nothing to do this turn: listening already, no connection, and the wait loop's last poll
+  // found nothing on the socket.
+  bool Quiet() const;
   // Paints the console for every attached console and sends what it takes without waiting.
   void SendFrames(const Console& console, int bells);
   void InvalidateFrames();
@@ -76,6 +81,7 @@ class ConsoleShare {
 
   ConsoleShare(const std::string& directory, int node, LinuxEventLoop* loop);
   bool Listen(const std::string& directory, std::string* error);
+  void ListenNow();
   void Accept();
   // False when the client is to be dropped.
   bool Read(Client& client);
