@@ -94,22 +94,42 @@ void ReadLine(Text& destination, int maxLength, Echo echo) {
 
 namespace {
 
-// One frame of the animated word: the moving lower-case letter at index `lower`.
-void PauseFrame(int frame, int lower, const DoorCursor& word) {
-  static constexpr std::string_view kWord = "PAUSE";
-  if (frame == 1) {
-    SetLightBlue();
-  } else {
-    SetBlue();
+// The animated word's frames, written once before the animation: each frame is its first
+// colour, the move to the word and one text, so a frame costs three prints. The bytes are those
+// of SetBlue, SetLightBlue and the letters printed one after another.
+class PauseFrames {
+ public:
+  static constexpr std::size_t kSteps = 8;
+  explicit PauseFrames(const DoorCursor& word) : word_(word) {
+    static constexpr std::string_view kWord = "PAUSE";
+    // The lower-case letter moves along the word and back.
+    static constexpr std::array<std::size_t, kSteps> kLowerAt = {0, 1, 2, 3, 4, 3, 2, 1};
+    const Text blue = AnsiColourCode(0x01);
+    const Text lightBlue = AnsiColourCode(0x09);
+    for (std::size_t step = 0; step < kSteps; ++step) {
+      const std::size_t lower = kLowerAt[step];
+      Text& rest = rests_[step];
+      rest = kWord.substr(0, lower);
+      rest += lightBlue;
+      rest += static_cast<char>(kWord[lower] + 32);
+      rest += blue;
+      rest += kWord.substr(lower + 1);
+    }
+    // The cycle's first frame starts light blue.
+    firstColours_[0] = lightBlue;
+    firstColours_[1] = blue;
   }
-  DoorGotoCursor(word);
-  Print(kWord.substr(0, lower));
-  SetLightBlue();
-  char letter = static_cast<char>(kWord[lower] + 32);
-  Print(std::string_view(&letter, 1));
-  SetBlue();
-  Print(kWord.substr(lower + 1));
-}
+  void Draw(int step) const {
+    Print(firstColours_[step == 0 ? 0 : 1]);
+    DoorGotoCursor(word_);
+    Print(rests_[static_cast<std::size_t>(step)]);
+  }
+
+ private:
+  DoorCursor word_;
+  std::array<Text, 2> firstColours_;
+  std::array<Text, kSteps> rests_;
+};
 
 }  // namespace
 
@@ -138,10 +158,10 @@ void PausePrompt() {
   Print("■"_cp);
   SetRed();
   Print("]");
-  // The lower-case letter moves along the word and back: eight frames of 100 ms.
-  static constexpr std::array<int, 8> kLowerAt = {0, 1, 2, 3, 4, 3, 2, 1};
-  DoorAnimateUntilKey(static_cast<int>(kLowerAt.size()), 100,
-                      [&](int step) { PauseFrame(step + 1, kLowerAt[step], word); });
+  // Eight frames of 100 ms.
+  const PauseFrames frames(word);
+  DoorAnimateUntilKey(static_cast<int>(PauseFrames::kSteps), 100,
+                      [&frames](int step) { frames.Draw(step); });
   DoorGetKey();
   DoorGotoCursor(start);
 }
