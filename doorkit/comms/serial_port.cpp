@@ -104,10 +104,8 @@ void FlushAtClose() {
 
 }  // namespace
 
-SerialPort& Port() {
-  static SerialPort port;
-  return port;
-}
+// Made at compile time: no constructor runs for it, and no guard is looked at on each use.
+constinit SerialPort gPort;
 
 void SetLineOpener(LineOpener opener) {
   gOpener = std::move(opener);

@@ -60,7 +60,12 @@ struct SerialPort {
   bool budgetSpent = false;     // the last turn ended with its budget used up
 };
 
-SerialPort& Port();
+// The one port of the run, looked at many times a turn: reached without a call. The shutdown
+// closes it.
+extern constinit SerialPort gPort;
+inline SerialPort& Port() {
+  return gPort;
+}
 
 // How PortOpen gets the device for COM 1-4; the command line and tests choose it.
 using LineOpener = std::function<std::unique_ptr<platform::LineDevice>(int com)>;

@@ -3,9 +3,7 @@
 
 namespace doorkit {
 
-DoorSession& Session() {
-  static DoorSession session;
-  return session;
-}
+// Made at compile time: no constructor runs for it, and no guard is looked at on each use.
+constinit DoorSession gSession;
 
 }  // namespace doorkit

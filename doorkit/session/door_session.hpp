@@ -65,8 +65,11 @@ struct DoorSession {
 
 enum class BbsType { Gap, Pcb, Sf, Rbbs, Wc, TriBbs, Wwiv, Door32 };
 
-// The one session of the run.
-DoorSession& Session();
+// The one session of the run, looked at on every turn of a wait: reached without a call.
+extern constinit DoorSession gSession;
+inline DoorSession& Session() {
+  return gSession;
+}
 
 inline bool LocalMode() {
   return Session().baudRate == 0;
