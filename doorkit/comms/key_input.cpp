@@ -103,17 +103,18 @@ void WaitWatchdog::Check(int64_t nowMs) {
   EndRunIfAsked(LocalMode());
   // The sysop may have given or taken time since the last look.
   if (nowMs < nextChangeMs_ && Session().timeLimit == plannedLimit_) return;
-  const int64_t now = SecondOf(SessionClockAt(nowMs));
+  const int64_t sessionMs = SessionClockAt(nowMs);
+  const int64_t now = SecondOf(sessionMs);
   if (now - idleStart_ > kIdlePeriodSeconds) {
     DrawStatusLine(false);
     idleStart_ = now;
     if (++idlePeriods_ == kIdlePeriodsAllowed) EndCall(kKeyboardExpired, true, RunEndCause::kIdle);
   }
-  if (MinutesLeft() < 1) EndCall(kTimeExpired, true, RunEndCause::kTimeUsedUp);
+  if (MinutesLeftAt(sessionMs) < 1) EndCall(kTimeExpired, true, RunEndCause::kTimeUsedUp);
   // Nothing can change before the idle period ends or the minutes used go up.
   plannedLimit_ = Session().timeLimit;
   nextChangeMs_ = MonotonicAtSessionClock(
-      std::min((idleStart_ + kIdlePeriodSeconds + 1) * 1000, NextMinuteChangeMs()));
+      std::min((idleStart_ + kIdlePeriodSeconds + 1) * 1000, NextMinuteChangeAt(sessionMs)));
 }
 
 void WaitWatchdog::CheckLine() {

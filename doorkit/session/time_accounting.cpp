@@ -27,8 +27,8 @@ int64_t FloorDiv(int64_t a, int64_t b) {
 // Whole seconds since the start time, within one day: what the time of day's seconds give, as
 // they turn where the wall clock's second does. Only the start's place in its second matters,
 // so the hour and minute (and with them the time zone) are not needed.
-int64_t ElapsedSeconds() {
-  int64_t elapsed = FloorDiv(SessionClockMs(), 1000) % kSecondsPerDay;
+int64_t ElapsedSeconds(int64_t sessionMs) {
+  int64_t elapsed = FloorDiv(sessionMs, 1000) % kSecondsPerDay;
   return elapsed < 0 ? elapsed + kSecondsPerDay : elapsed;
 }
 
@@ -47,17 +47,25 @@ int64_t MonotonicAtSessionClock(int64_t sessionMs) {
   return sessionMs - Session().startMillisecond + Session().startMonotonicMs;
 }
 
+int64_t NextMinuteChangeAt(int64_t sessionMs) {
+  int64_t second = FloorDiv(sessionMs, 1000);
+  return (second + 60 - ElapsedSeconds(sessionMs) % 60) * 1000;
+}
+
 int64_t NextMinuteChangeMs() {
-  int64_t second = FloorDiv(SessionClockMs(), 1000);
-  return (second + 60 - ElapsedSeconds() % 60) * 1000;
+  return NextMinuteChangeAt(SessionClockMs());
 }
 
 int16_t MinutesUsed() {
-  return static_cast<int16_t>(ElapsedSeconds() / 60);
+  return static_cast<int16_t>(ElapsedSeconds(SessionClockMs()) / 60);
+}
+
+int16_t MinutesLeftAt(int64_t sessionMs) {
+  return static_cast<int16_t>(Session().timeLimit - ElapsedSeconds(sessionMs) / 60);
 }
 
 int16_t MinutesLeft() {
-  return static_cast<int16_t>(Session().timeLimit - MinutesUsed());
+  return MinutesLeftAt(SessionClockMs());
 }
 
 const StartTime& StartTimeOfDay() {

@@ -11,6 +11,8 @@ namespace doorkit {
 int16_t MinutesUsed();
 // timeLimit minus MinutesUsed; negative once the limit is passed.
 int16_t MinutesLeft();
+// The same at a session-clock reading the caller already has.
+int16_t MinutesLeftAt(int64_t sessionMs);
 
 // The session clock: milliseconds since the start of the wall clock's second in which the call
 // started, carried forward on the monotonic clock. Its seconds turn where the time of day's do
@@ -22,6 +24,7 @@ int64_t SessionClockAt(int64_t monotonicMs);
 int64_t MonotonicAtSessionClock(int64_t sessionMs);
 // The session-clock milliseconds at which MinutesUsed next changes.
 int64_t NextMinuteChangeMs();
+int64_t NextMinuteChangeAt(int64_t sessionMs);
 
 // Takes the start time now: startTime, startMillisecond and startMonotonicMs together. Where
 // the clock tells the time of day only when asked (it needs the time zone), startTime is filled
