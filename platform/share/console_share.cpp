@@ -304,6 +304,7 @@ bool ConsoleShare::Read(Client& c) {
 bool ConsoleShare::Service() {
   if (listenFd_ < 0) return false;
   // Nothing to look at when the wait that just ended found nothing here.
+  if (Quiet()) return false;
   bool allWatched =
       std::all_of(clients_.begin(), clients_.end(), [](const auto& c) { return c->watched; });
   if (loop_ != nullptr && loop_->WatchedQuiet() && allWatched) return false;
