@@ -100,25 +100,7 @@ namespace {
 class PauseFrames {
  public:
   static constexpr std::size_t kSteps = 8;
-  explicit PauseFrames(const DoorCursor& word) : word_(word) {
-    static constexpr std::string_view kWord = "PAUSE";
-    // The lower-case letter moves along the word and back.
-    static constexpr std::array<std::size_t, kSteps> kLowerAt = {0, 1, 2, 3, 4, 3, 2, 1};
-    const Text blue = AnsiColourCode(0x01);
-    const Text lightBlue = AnsiColourCode(0x09);
-    for (std::size_t step = 0; step < kSteps; ++step) {
-      const std::size_t lower = kLowerAt[step];
-      Text& rest = rests_[step];
-      rest = kWord.substr(0, lower);
-      rest += lightBlue;
-      rest += static_cast<char>(kWord[lower] + 32);
-      rest += blue;
-      rest += kWord.substr(lower + 1);
-    }
-    // The cycle's first frame starts light blue.
-    firstColours_[0] = lightBlue;
-    firstColours_[1] = blue;
-  }
+  explicit PauseFrames(const DoorCursor& word);
   void Draw(int step) const {
     Print(firstColours_[step == 0 ? 0 : 1]);
     DoorGotoCursor(word_);
@@ -130,6 +112,27 @@ class PauseFrames {
   std::array<Text, 2> firstColours_;
   std::array<Text, kSteps> rests_;
 };
+
+// Run once a prompt, and built small: none of it is on a frame's path.
+[[gnu::cold]] PauseFrames::PauseFrames(const DoorCursor& word) : word_(word) {
+  static constexpr std::string_view kWord = "PAUSE";
+  // The lower-case letter moves along the word and back.
+  static constexpr std::array<std::size_t, kSteps> kLowerAt = {0, 1, 2, 3, 4, 3, 2, 1};
+  const Text blue = AnsiColourCode(0x01);
+  const Text lightBlue = AnsiColourCode(0x09);
+  for (std::size_t step = 0; step < kSteps; ++step) {
+    const std::size_t lower = kLowerAt[step];
+    Text& rest = rests_[step];
+    rest = kWord.substr(0, lower);
+    rest += lightBlue;
+    rest += static_cast<char>(kWord[lower] + 32);
+    rest += blue;
+    rest += kWord.substr(lower + 1);
+  }
+  // The cycle's first frame starts light blue.
+  firstColours_[0] = lightBlue;
+  firstColours_[1] = blue;
+}
 
 }  // namespace
 
