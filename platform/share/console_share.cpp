@@ -410,12 +410,17 @@ void SharedDisplay::Flush(Console& console) {
     return;
   }
   int bells = console.TakeBells();
+  // Those given back at the last flush that the door's own display left (it has no terminal to
+  // ring them) have rung the consoles already.
+  const int fresh = bells - std::min(bells, unrung_);
   // Keys read here would otherwise wait in the queue through the poll that follows.
   if (share_.Service()) NotifyInput();
-  share_.SendFrames(console, bells);
+  share_.SendFrames(console, fresh);
   // The door's own terminal rings as well: give the bells back for it to take.
   for (int i = 0; i < bells; ++i) console.Write(uint8_t{7});
   inner_.Flush(console);
+  unrung_ = console.TakeBells();
+  for (int i = 0; i < unrung_; ++i) console.Write(uint8_t{7});
 }
 
 void SharedDisplay::Invalidate() {

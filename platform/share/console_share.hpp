@@ -123,6 +123,7 @@ class SharedDisplay final : public Display {
  private:
   Display& inner_;
   ConsoleShare& share_;
+  int unrung_ = 0;  // bells the door's own display left in the console at the last flush
 };
 
 // The local keys: the door's own keyboard first, then the attached consoles'.

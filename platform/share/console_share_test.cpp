@@ -10,6 +10,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -200,6 +201,35 @@ TEST_F(ShareTest, AttachedConsoleSeesTheScreenAndItsKeysJoinTheLocalOnes) {
   console.Write("?");
   display.Flush(console);
   EXPECT_NE(Received(fd).find("\a\a"), std::string::npos) << "a page rings the consoles";
+  close(fd);
+}
+
+// A door without a terminal of its own: a bell rings the attached console with the frame after
+// it, and not again with every frame that follows.
+TEST_F(ShareTest, AHeadlessDoorsBellRingsTheConsoleOnce) {
+  auto share = Open();
+  ASSERT_TRUE(share);
+  SharedDisplay display(headless, *share);
+  int fd = Connect(share->Path());
+  ASSERT_GE(fd, 0);
+  Send(fd, "A\x50\x19");
+  display.Flush(console);
+  Received(fd);
+  console.Write("Ring\a");
+  display.Flush(console);
+  const std::string rung = Received(fd);
+  EXPECT_EQ(std::count(rung.begin(), rung.end(), '\a'), 1);
+  const struct {
+    const char* text;
+    int bells;
+  } frames[] = {{"one", 0}, {"two\a", 1}, {"three", 0}};
+  for (const auto& f : frames) {
+    console.Write(f.text);
+    display.Flush(console);
+    const std::string frame = Received(fd);
+    EXPECT_NE(frame.find(f.text[0]), std::string::npos);
+    EXPECT_EQ(std::count(frame.begin(), frame.end(), '\a'), f.bells) << f.text;
+  }
   close(fd);
 }
 
