@@ -1,6 +1,8 @@
 // The serial driver's operations over the line device.
 #include "doorkit/comms/serial_port.hpp"
 
+#include <poll.h>
+
 #include <exception>
 
 #include "platform/services/services.hpp"
@@ -58,6 +60,7 @@ class PortLineWaiter final : public platform::LineWaiter {
     SerialPort& port = Port();
     port.budgetSpent = port.takenThisTurn >= kRxTurnBudget;
     port.takenThisTurn = 0;
+    port.drainedThisTurn = false;
     TxFlush();
   }
   Watch WatchNow() override {
@@ -81,7 +84,13 @@ class PortLineWaiter final : public platform::LineWaiter {
     }
     return watch;
   }
-  void Polled(short inRevents) override { TakeLineInput(inRevents); }
+  void Polled(short inRevents) override {
+    TakeLineInput(inRevents);
+    // The device reads until the kernel has nothing more; with room left in the ring it had
+    // nothing more, so a look for input later in this turn need not ask again.
+    SerialPort& port = Port();
+    port.drainedThisTurn = (inRevents & POLLIN) != 0 && port.ring.Free() > port.overflow.size();
+  }
 };
 
 PortLineWaiter gLineWaiter;
@@ -152,6 +161,7 @@ void PortOpen(int16_t com) {
   port.runEnding = false;
   port.takenThisTurn = 0;
   port.budgetSpent = false;
+  port.drainedThisTurn = false;
   DropOutput();
   port.rate = 0;
   port.dataBits = 8;
@@ -213,7 +223,7 @@ void PortSetFifo(int16_t level) {
 bool RxReady() {
   SerialPort& port = Port();
   if (!port.open || port.takenThisTurn >= kRxTurnBudget) return false;
-  if (port.ring.Empty()) TakeLineInput(0);
+  if (port.ring.Empty() && !port.drainedThisTurn) TakeLineInput(0);
   return !port.ring.Empty();
 }
 

@@ -52,12 +52,13 @@ struct SerialPort {
   int64_t stalledSinceMs = -1;
   // The line took nothing for a whole budget: it counts as gone.
   bool lost = false;
-  bool stoppedTaking = false;   // lost that way, with its carrier still there
-  bool goneUnseen = false;      // output was dropped for a line gone, and no wait has ended for it
-  bool waitingForRoom = false;  // a text waits for the line to take what was gathered
-  bool runEnding = false;       // the run ended while a text waited: nothing waits again
-  size_t takenThisTurn = 0;     // bytes RxGet gave since the loop's last turn began
-  bool budgetSpent = false;     // the last turn ended with its budget used up
+  bool stoppedTaking = false;    // lost that way, with its carrier still there
+  bool goneUnseen = false;       // output was dropped for a line gone, and no wait has ended for it
+  bool waitingForRoom = false;   // a text waits for the line to take what was gathered
+  bool runEnding = false;        // the run ended while a text waited: nothing waits again
+  size_t takenThisTurn = 0;      // bytes RxGet gave since the loop's last turn began
+  bool budgetSpent = false;      // the last turn ended with its budget used up
+  bool drainedThisTurn = false;  // this turn's poll took all the kernel held, not stopped by room
 };
 
 // The one port of the run, looked at many times a turn: reached without a call. The shutdown
