@@ -24,8 +24,8 @@ bool Ansi() {
   return doorkit::Session().ansiEnabled;
 }
 
-void Shadow(PictureCanvas& canvas, int column, int firstRow, int lastRow, int bottomRow,
-            int bottomFrom) {
+constexpr void Shadow(PictureCanvas& canvas, int column, int firstRow, int lastRow, int bottomRow,
+                      int bottomFrom) {
   for (int y = firstRow; y <= lastRow; ++y) canvas.Put(column, y, "█"_cp[0], C::kField);
   canvas.Fill(bottomFrom, column, bottomRow, "▀"_cp[0], C::kField);
 }
@@ -75,7 +75,7 @@ constexpr std::array<std::string_view, 8> kLogo = {
 constexpr int kLogoLeft = 25, kLogoTop = 5;
 constexpr int kVersionColumn = 48, kVersionRow = 11;
 
-PictureCanvas TitleCanvas() {
+constexpr PictureCanvas TitleCanvas() {
   PictureCanvas canvas;
   canvas.Panel(15, 66, 2, 17);
   canvas.Box(19, 62, 4, 15);
@@ -91,6 +91,10 @@ PictureCanvas TitleCanvas() {
   canvas.PutText(26, 14, kCreditLine, C::kFrame);
   return canvas;
 }
+
+// The title holds nothing of the call: its pieces are composed once, here, at compile time.
+constexpr auto kTitlePieces =
+    FreezePieces([] { return ComposePieces(TitleCanvas(), RowStyle{.blankFirstRow = true}); });
 
 void PlainTitleScreen() {
   PictureCanvas canvas = TitleCanvas();
@@ -156,7 +160,7 @@ void TitleScreen() {
     PlainTitleScreen();
     return;
   }
-  SendPieces(ComposePieces(TitleCanvas(), RowStyle{.blankFirstRow = true}));
+  SendPieces(kTitlePieces);
   DoorGotoXY(kVersionColumn, kVersionRow);
   DoorSetColour(15, 7);  // white on grey
   DoorPrint(kVersion);
