@@ -65,6 +65,16 @@ void ApplySettings() {
 }
 
 void ShowLocalInfo() {
+  // With nobody at the local screen it is not drawn only to be wiped at once: the caller gets the
+  // same colours and clears (ClearScreen's white, then the light grey), the local screen the last
+  // clear alone.
+  if (!doorkit::LocalScreenSeen()) {
+    doorkit::CallerSetColour(15, 0);
+    doorkit::CallerClearScreen();
+    doorkit::CallerSetColour(7, 0);
+    ClearScreen();
+    return;
+  }
   ClearScreen();
   SetLightGray();
   const doorkit::DoorSession& session = doorkit::Session();
@@ -72,9 +82,8 @@ void ShowLocalInfo() {
                              "\r\n");
   doorkit::LocalConsoleWrite(
       "Locked Port Rate          : " + std::to_string(session.lockedPortRate) + "\r\n");
-  // Shown for a moment to whoever watches the local screen; with nobody there the caller need
-  // not wait for it.
-  if (doorkit::LocalScreenSeen()) doorkit::Delay(100);
+  // Shown for a moment to whoever watches the local screen.
+  doorkit::Delay(100);
   ClearScreen();
 }
 

@@ -159,6 +159,35 @@ TEST_F(DoorMainFlowTest, LocalInfoIsForTheSysopOnly) {
   EXPECT_EQ(Sent().find("Comport"), std::string::npos);
 }
 
+TEST_F(DoorMainFlowTest, LocalInfoSendsTheCallerTheSameWhoeverWatches) {
+  // The local screen after it: every cell, the cursor and the colour.
+  auto localScreen = [this] {
+    std::string image;
+    for (int y = 1; y <= 25; ++y) {
+      for (int x = 1; x <= 80; ++x) {
+        image += static_cast<char>(fake.console.CharAt(x, y));
+        image += static_cast<char>(fake.console.AttrAt(x, y));
+      }
+    }
+    return image + std::to_string(fake.console.WhereX()) + "," +
+           std::to_string(fake.console.WhereY()) + "," + std::to_string(fake.console.TextAttr());
+  };
+  StartRemote(2400);
+  doorkit::Session().comPort = 2;
+  Sent();
+  ShowLocalInfo();
+  const std::string unseenSent = Sent(), unseenScreen = localScreen();
+  EXPECT_NE(unseenSent.find("\x1b[2J"), std::string::npos);
+
+  WatchedDisplay terminal;
+  platform::Services services = fake.Services();
+  services.display = &terminal;
+  platform::Install(services);
+  ShowLocalInfo();
+  EXPECT_EQ(Sent(), unseenSent);
+  EXPECT_EQ(localScreen(), unseenScreen);
+}
+
 TEST_F(DoorMainFlowTest, LocalInfoKeepsNobodyWaitingWithoutALocalScreen) {
   StartRemote(2400);
   ShowLocalInfo();

@@ -54,9 +54,10 @@ doorkit::DoorRecordFile SettingsFile() {
   return doorkit::DoorRecordFile(std::string(kSettingsFileName), kSettingsRecordSize);
 }
 
-// Reads the record from the open file and closes it.
+// Reads the record from the file just opened and closes it.
 void ReadOpenRecord(doorkit::DoorRecordFile& file, int recordNumber, ChatSettings& destination) {
-  file.SeekRecord(recordNumber - 1);
+  // A file just opened stands at its first record.
+  if (recordNumber != 1) file.SeekRecord(recordNumber - 1);
   RecordBytes bytes{};
   file.ReadRecord(bytes.data());
   file.Close();

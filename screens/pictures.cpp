@@ -3,6 +3,7 @@
 
 #include <array>
 #include <string>
+#include <utility>
 
 #include "doorkit/comms/door_output.hpp"
 #include "doorkit/session/door_session.hpp"
@@ -24,8 +25,8 @@ bool Ansi() {
   return doorkit::Session().ansiEnabled;
 }
 
-void Shadow(PictureCanvas& canvas, int column, int firstRow, int lastRow, int bottomRow,
-            int bottomFrom) {
+constexpr void Shadow(PictureCanvas& canvas, int column, int firstRow, int lastRow, int bottomRow,
+                      int bottomFrom) {
   for (int y = firstRow; y <= lastRow; ++y) canvas.Put(column, y, "█"_cp[0], C::kField);
   canvas.Fill(bottomFrom, column, bottomRow, "▀"_cp[0], C::kField);
 }
@@ -33,7 +34,7 @@ void Shadow(PictureCanvas& canvas, int column, int firstRow, int lastRow, int bo
 // ---- The menus -------------------------------------------------------------------------------
 
 // A menu box with the light grey column on each side and a shadow that starts half a row down.
-void MenuBox(PictureCanvas& canvas, int top, int bottom) {
+constexpr void MenuBox(PictureCanvas& canvas, int top, int bottom) {
   canvas.Box(23, 57, top, bottom);
   for (int y = top; y <= bottom; ++y) {
     canvas.Put(22, y, ' ', C::kFrame);
@@ -43,7 +44,8 @@ void MenuBox(PictureCanvas& canvas, int top, int bottom) {
   Shadow(canvas, 59, top + 1, bottom, bottom + 1, 23);
 }
 
-void MenuLine(PictureCanvas& canvas, int row, int column, char key, std::string_view label) {
+constexpr void MenuLine(PictureCanvas& canvas, int row, int column, char key,
+                        std::string_view label) {
   canvas.Put(column, row, '<', C::kDark);
   canvas.Put(column + 1, row, static_cast<uint8_t>(key), C::kKey);
   canvas.PutText(column + 2, row, "> - ", C::kDark);
@@ -51,7 +53,7 @@ void MenuLine(PictureCanvas& canvas, int row, int column, char key, std::string_
   canvas.PutText(column + 6, row, label, C::kText);
 }
 
-PictureCanvas MenuCanvas() {
+constexpr PictureCanvas MenuCanvas() {
   PictureCanvas canvas;
   canvas.Panel(18, 62, 2, 19);
   MenuBox(canvas, 4, 13);
@@ -61,6 +63,47 @@ PictureCanvas MenuCanvas() {
 }
 
 constexpr RowStyle kMenuRows{.boldBeforeMargin = true, .bareFirstRow = true};
+
+constexpr PictureCanvas MainMenuCanvas(bool withEditor) {
+  PictureCanvas canvas = MenuCanvas();
+  if (withEditor) {
+    MenuLine(canvas, 6, 32, 'C', "Chat with");
+    MenuLine(canvas, 8, 32, 'E', "Edit Settings");
+    MenuLine(canvas, 9, 32, '?', "This Menu");
+    MenuLine(canvas, 10, 32, 'Q', "Quit to");
+  } else {
+    MenuLine(canvas, 7, 32, 'C', "Chat with");
+    MenuLine(canvas, 9, 32, '?', "This Menu");
+    MenuLine(canvas, 10, 32, 'Q', "Quit to");
+  }
+  return canvas;
+}
+
+constexpr PictureCanvas EditorMenuCanvas() {
+  constexpr std::array<std::pair<char, std::string_view>, 8> kLines = {{
+      {'A', "Toggle Open/Close"},
+      {'B', "Toggle Restriction"},
+      {'C', "Change Password"},
+      {'D', "Change ChatSong"},
+      {'E', "Change Edit SecLevel"},
+      {'F', "Change Minutes Allowed"},
+      {'?', "This Menu"},
+      {'Q', "Quit to Main"},
+  }};
+  PictureCanvas canvas = MenuCanvas();
+  for (std::size_t i = 0; i < kLines.size(); ++i) {
+    MenuLine(canvas, 5 + static_cast<int>(i), 28, kLines[i].first, kLines[i].second);
+  }
+  return canvas;
+}
+
+// The menus hold nothing of the call either.
+constexpr auto kCallerMenuPieces =
+    FreezePieces([] { return ComposePieces(MainMenuCanvas(false), kMenuRows); });
+constexpr auto kEditorCallerMenuPieces =
+    FreezePieces([] { return ComposePieces(MainMenuCanvas(true), kMenuRows); });
+constexpr auto kEditorMenuPieces =
+    FreezePieces([] { return ComposePieces(EditorMenuCanvas(), kMenuRows); });
 
 // ---- The title screen ------------------------------------------------------------------------
 
@@ -75,7 +118,7 @@ constexpr std::array<std::string_view, 8> kLogo = {
 constexpr int kLogoLeft = 25, kLogoTop = 5;
 constexpr int kVersionColumn = 48, kVersionRow = 11;
 
-PictureCanvas TitleCanvas() {
+constexpr PictureCanvas TitleCanvas() {
   PictureCanvas canvas;
   canvas.Panel(15, 66, 2, 17);
   canvas.Box(19, 62, 4, 15);
@@ -91,6 +134,10 @@ PictureCanvas TitleCanvas() {
   canvas.PutText(26, 14, kCreditLine, C::kFrame);
   return canvas;
 }
+
+// The title holds nothing of the call: its pieces are composed once, here, at compile time.
+constexpr auto kTitlePieces =
+    FreezePieces([] { return ComposePieces(TitleCanvas(), RowStyle{.blankFirstRow = true}); });
 
 void PlainTitleScreen() {
   PictureCanvas canvas = TitleCanvas();
@@ -156,7 +203,7 @@ void TitleScreen() {
     PlainTitleScreen();
     return;
   }
-  SendPieces(ComposePieces(TitleCanvas(), RowStyle{.blankFirstRow = true}));
+  SendPieces(kTitlePieces);
   DoorGotoXY(kVersionColumn, kVersionRow);
   DoorSetColour(15, 7);  // white on grey
   DoorPrint(kVersion);
@@ -164,36 +211,15 @@ void TitleScreen() {
 }
 
 void MainMenuPicture(bool withEditor) {
-  PictureCanvas canvas = MenuCanvas();
   if (withEditor) {
-    MenuLine(canvas, 6, 32, 'C', "Chat with");
-    MenuLine(canvas, 8, 32, 'E', "Edit Settings");
-    MenuLine(canvas, 9, 32, '?', "This Menu");
-    MenuLine(canvas, 10, 32, 'Q', "Quit to");
+    SendPieces(kEditorCallerMenuPieces);
   } else {
-    MenuLine(canvas, 7, 32, 'C', "Chat with");
-    MenuLine(canvas, 9, 32, '?', "This Menu");
-    MenuLine(canvas, 10, 32, 'Q', "Quit to");
+    SendPieces(kCallerMenuPieces);
   }
-  SendPieces(ComposePieces(canvas, kMenuRows));
 }
 
 void EditorMenuPicture() {
-  static constexpr std::array<std::pair<char, std::string_view>, 8> kLines = {{
-      {'A', "Toggle Open/Close"},
-      {'B', "Toggle Restriction"},
-      {'C', "Change Password"},
-      {'D', "Change ChatSong"},
-      {'E', "Change Edit SecLevel"},
-      {'F', "Change Minutes Allowed"},
-      {'?', "This Menu"},
-      {'Q', "Quit to Main"},
-  }};
-  PictureCanvas canvas = MenuCanvas();
-  for (std::size_t i = 0; i < kLines.size(); ++i) {
-    MenuLine(canvas, 5 + static_cast<int>(i), 28, kLines[i].first, kLines[i].second);
-  }
-  SendPieces(ComposePieces(canvas, kMenuRows));
+  SendPieces(kEditorMenuPieces);
 }
 
 void SongListPicture() {

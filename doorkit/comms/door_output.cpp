@@ -61,11 +61,26 @@ int16_t DoorBackground() {
   return platform::Current().console->TextAttr() >> 4;
 }
 
-void DoorClearScreen() {
+namespace {
+std::string_view ClearText() {
   // ANSI.SYS homes the cursor on ESC[2J, VT100-style terminals (xterm, PuTTY) do not: the ESC[H
   // puts every caller's cursor where the local screen's is.
-  DoorPrint(Session().ansiEnabled ? "\x1b[2J\x1b[H" : "\f");
+  return Session().ansiEnabled ? "\x1b[2J\x1b[H" : "\f";
+}
+}  // namespace
+
+void DoorClearScreen() {
+  DoorPrint(ClearText());
   DrawStatusLine(false);
+}
+
+void CallerSetColour(int16_t foreground, int16_t background) {
+  if (!Session().ansiEnabled || LocalMode()) return;
+  RemoteSendText(AnsiColourCode(static_cast<uint8_t>((foreground | (background << 4)) & 0xFF)));
+}
+
+void CallerClearScreen() {
+  if (!LocalMode()) RemoteSendText(ClearText());
 }
 
 namespace {

@@ -32,6 +32,10 @@ DoorCursor DoorWhere();
 // goes to its own place, so positioned output lands where that screen showed the text before.
 void DoorGotoCursor(const DoorCursor& at, int columns = 0, int rows = 0);
 void RemoteSendText(std::string_view text);
+// The caller's side alone of DoorSetColour and DoorClearScreen, for what the local screen would
+// wipe again before anybody could see it.
+void CallerSetColour(int16_t foreground, int16_t background);
+void CallerClearScreen();
 
 // Texts for the sysop alone: straight to the local console, never to the caller.
 void LocalConsoleWrite(std::string_view text);

@@ -85,8 +85,10 @@ DoorSession ReadDropFileLines(TextFileReader& in, std::span<const DropFileLine> 
 DoorSession ReadTextDropFile(const DropFileMessages& file, std::span<const DropFileLine> lines) {
   Text name = Session().dropFilePath + Text(file.fileName);
   const std::string path = LocalPath(name);
-  if (!platform::CanOpenForReadWrite(path)) DropFileMissing(file);
-  platform::InputFile input = platform::InputFile::Open(path);
+  // One open: the file must open for writing too, and is read through that descriptor.
+  bool opened = false;
+  platform::InputFile input = platform::InputFile::OpenReadWrite(path, &opened);
+  if (!opened) DropFileMissing(file);
   if (!input.IsOpen()) DropFileUnopenable(file);
   TextFileReader reader(input);
   DoorSession read = ReadDropFileLines(reader, lines, Session());

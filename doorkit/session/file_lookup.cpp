@@ -16,14 +16,15 @@ std::string Joined(const std::string& base, const std::string& part) {
 }
 
 // The entry of the directory that is the part, written in any case: as written (unless the caller
-// has just found that missing), then in capitals (how DOS names are usually stored), and only then
-// the directory is listed.
-std::string MatchPart(const std::string& base, const std::string& part, bool writtenMissing) {
+// has just found that missing), then in capitals (how DOS names are usually stored; unless the
+// caller has just found that missing too), and only then the directory is listed.
+std::string MatchPart(const std::string& base, const std::string& part, bool writtenMissing,
+                      bool upperMissing) {
   std::string candidate = Joined(base, part);
   if (part == "." || part == "..") return candidate;
   if (!writtenMissing && platform::PathExists(candidate)) return candidate;
   Text wanted = UpperCase(part);
-  if (wanted != part) {
+  if (wanted != part && !upperMissing) {
     std::string upper = Joined(base, wanted);
     if (platform::PathExists(upper)) return upper;
   }
@@ -51,11 +52,22 @@ std::vector<std::string> PartsOf(const std::string& name) {
 std::string MatchParts(const std::string& root, const std::vector<std::string>& parts,
                        std::size_t count) {
   if (count == 0) return root;
-  std::string written = root;
-  for (std::size_t i = 0; i < count; ++i) written = Joined(written, parts[i]);
+  std::string writtenParent = root;
+  for (std::size_t i = 0; i + 1 < count; ++i) writtenParent = Joined(writtenParent, parts[i]);
+  const std::string& part = parts[count - 1];
+  std::string written = Joined(writtenParent, part);
   if (platform::PathExists(written)) return written;
+  // The usual miss: the directory as written holds the name in capitals. Found there, the
+  // directory needs no look of its own.
+  const Text upper = UpperCase(part);
+  const bool hasUpper = upper != part && part != "." && part != "..";
+  if (hasUpper) {
+    std::string capitals = Joined(writtenParent, upper);
+    if (platform::PathExists(capitals)) return capitals;
+  }
   const std::string parent = MatchParts(root, parts, count - 1);
-  return MatchPart(parent, parts[count - 1], Joined(parent, parts[count - 1]) == written);
+  const bool sameParent = parent == writtenParent;
+  return MatchPart(parent, part, sameParent, sameParent && hasUpper);
 }
 
 }  // namespace

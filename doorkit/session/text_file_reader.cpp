@@ -1,6 +1,7 @@
 // The text-file rules of the configuration and the drop files.
 #include "doorkit/session/text_file_reader.hpp"
 
+#include <algorithm>
 #include <memory>
 
 #include "platform/system/file_access.hpp"
@@ -73,18 +74,19 @@ TextFileReader TextFileReader::FromBytes(std::string_view bytes) {
 
 int TextFileReader::Peek() {
   if (ended_) return -1;
-  if (pos_ == buffer_.size()) {
-    buffer_.resize(kChunk);
-    std::ptrdiff_t n = source_(buffer_.data(), buffer_.size());
+  if (pos_ == size_) {
+    // Made at the first read and never cleared: every byte read over it is written first.
+    if (!buffer_) buffer_ = std::make_unique_for_overwrite<char[]>(kChunk);
+    std::ptrdiff_t n = source_(buffer_.get(), kChunk);
     pos_ = 0;
     if (n <= 0 || bytesRead_ + static_cast<std::size_t>(n) > kMaxFileBytes) {
-      buffer_.clear();
+      size_ = 0;
       ended_ = true;
       if (n != 0) failed_ = true;  // a read error, or a file far too long to be one of ours
       return -1;
     }
     bytesRead_ += static_cast<std::size_t>(n);
-    buffer_.resize(static_cast<std::size_t>(n));
+    size_ = static_cast<std::size_t>(n);
   }
   char c = buffer_[pos_];
   if (c == kCtrlZ) {
@@ -104,20 +106,30 @@ void TextFileReader::EndLine() {
   }
 }
 
+void TextFileReader::TakeLine(Text* line) {
+  // A run of the buffer at a time: up to the line end, a Ctrl-Z or the end of what is read.
+  while (Peek() >= 0) {
+    const char* begin = buffer_.get() + pos_;
+    const char* end = buffer_.get() + size_;
+    const char* stop = begin;
+    while (stop != end && *stop != kCr && *stop != kLf && *stop != kCtrlZ) ++stop;
+    const auto run = static_cast<std::size_t>(stop - begin);
+    if (line != nullptr) line->append(begin, std::min(run, kMaxTextField - line->size()));
+    pos_ += run;
+    if (stop != end) break;
+  }
+  EndLine();
+}
+
 void TextFileReader::ReadLine(Text& field) {
   if (failed_) return;
   Text line;
-  for (int c = Peek(); c >= 0 && c != kCr && c != kLf; c = Peek()) {
-    if (line.size() < kMaxTextField) line += static_cast<char>(c);
-    Advance();
-  }
-  EndLine();
+  TakeLine(&line);
   if (!failed_) field = std::move(line);
 }
 
 void TextFileReader::SkipLines(int count) {
-  Text ignored;
-  for (int i = 0; i < count && !failed_; ++i) ReadLine(ignored);
+  for (int i = 0; i < count && !failed_; ++i) TakeLine(nullptr);
 }
 
 void TextFileReader::ReadNumber(int32_t& value) {

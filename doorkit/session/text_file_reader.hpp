@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -53,9 +54,12 @@ class TextFileReader {
   void Advance() { ++pos_; }
   // Moves past the line end at the reading position, if there is one.
   void EndLine();
+  // Moves past the current line and its end, keeping its first 255 bytes in line when given.
+  void TakeLine(Text* line);
 
   Source source_;
-  std::string buffer_;
+  std::unique_ptr<char[]> buffer_;  // kChunk bytes
+  std::size_t size_ = 0;            // of them read
   std::size_t pos_ = 0;
   std::size_t bytesRead_ = 0;
   bool ended_ = false;

@@ -63,6 +63,18 @@ InputFile InputFile::Open(const std::string& path, int* error) {
     if (error != nullptr) *error = errno;
     return InputFile();
   }
+  return PlainFile(fd, error);
+}
+
+InputFile InputFile::OpenReadWrite(const std::string& path, bool* opened) {
+  // Non-blocking for the same reasons; nothing is ever written through it.
+  int fd = open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  *opened = fd >= 0;
+  if (fd < 0) return InputFile();
+  return PlainFile(fd, nullptr);
+}
+
+InputFile InputFile::PlainFile(int fd, int* error) {
   struct stat st {};
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     close(fd);

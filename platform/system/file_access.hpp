@@ -29,6 +29,10 @@ class InputFile {
   // Opens a plain file without blocking; on failure (a FIFO, a device or a directory among them)
   // the result is not open and error holds errno.
   static InputFile Open(const std::string& path, int* error = nullptr);
+  // The same for a file that must also open for writing: opened for reading and writing, and
+  // read through that. opened tells whether it opened that way at all; a file that did but is
+  // not a plain file gives a result that is not open.
+  static InputFile OpenReadWrite(const std::string& path, bool* opened);
   bool IsOpen() const { return fd_ >= 0; }
   // Up to size bytes at the current position: the count, 0 at the end, -1 on a read error.
   std::ptrdiff_t Read(char* buffer, std::size_t size);
@@ -37,6 +41,8 @@ class InputFile {
 
  private:
   explicit InputFile(int fd) : fd_(fd) {}
+  // The open file when it is a plain one; anything else is closed, error telling why.
+  static InputFile PlainFile(int fd, int* error);
   int fd_ = -1;
 };
 
