@@ -282,6 +282,17 @@ struct FrozenPieces {
   std::array<std::size_t, Count> ends{};
 };
 
+#if defined(__clang__)
+// clang (the fuzzing and clang-tidy builds) cannot constant-evaluate libstdc++'s strings: there
+// the pieces are composed while the program starts, the same bytes.
+#define PARLEYBOX_FROZEN_PIECES const
+template <typename Compose>
+std::vector<doorkit::Text> FreezePieces(Compose compose) {
+  return compose();
+}
+#else
+// Declares pieces that FreezePieces gives.
+#define PARLEYBOX_FROZEN_PIECES constexpr
 // The pieces that compose() gives, frozen; compose is a lambda without captures that returns
 // ComposePieces(...) of a picture known at compile time.
 template <typename Compose>
@@ -300,6 +311,7 @@ consteval auto FreezePieces(Compose compose) {
   }
   return frozen;
 }
+#endif
 
 // Writes the pieces to both sides.
 void SendPieces(const std::vector<doorkit::Text>& pieces);

@@ -98,11 +98,11 @@ constexpr PictureCanvas EditorMenuCanvas() {
 }
 
 // The menus hold nothing of the call either.
-constexpr auto kCallerMenuPieces =
+PARLEYBOX_FROZEN_PIECES auto kCallerMenuPieces =
     FreezePieces([] { return ComposePieces(MainMenuCanvas(false), kMenuRows); });
-constexpr auto kEditorCallerMenuPieces =
+PARLEYBOX_FROZEN_PIECES auto kEditorCallerMenuPieces =
     FreezePieces([] { return ComposePieces(MainMenuCanvas(true), kMenuRows); });
-constexpr auto kEditorMenuPieces =
+PARLEYBOX_FROZEN_PIECES auto kEditorMenuPieces =
     FreezePieces([] { return ComposePieces(EditorMenuCanvas(), kMenuRows); });
 
 // ---- The title screen ------------------------------------------------------------------------
@@ -136,7 +136,7 @@ constexpr PictureCanvas TitleCanvas() {
 }
 
 // The title holds nothing of the call: its pieces are composed once, here, at compile time.
-constexpr auto kTitlePieces =
+PARLEYBOX_FROZEN_PIECES auto kTitlePieces =
     FreezePieces([] { return ComposePieces(TitleCanvas(), RowStyle{.blankFirstRow = true}); });
 
 void PlainTitleScreen() {
