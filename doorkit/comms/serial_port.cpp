@@ -114,7 +114,7 @@ void FlushAtClose() {
 }  // namespace
 
 // Made at compile time: no constructor runs for it, and no guard is looked at on each use.
-constinit SerialPort gPort;
+PARLEYBOX_CONSTINIT SerialPort gPort;
 
 void SetLineOpener(LineOpener opener) {
   gOpener = std::move(opener);

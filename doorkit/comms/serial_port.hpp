@@ -11,6 +11,7 @@
 #include "doorkit/comms/receive_ring.hpp"
 #include "doorkit/session/end_of_run.hpp"
 #include "platform/line/line_device.hpp"
+#include "platform/system/constant_init.hpp"
 
 namespace doorkit {
 
@@ -63,7 +64,7 @@ struct SerialPort {
 
 // The one port of the run, looked at many times a turn: reached without a call. The shutdown
 // closes it.
-extern constinit SerialPort gPort;
+extern PARLEYBOX_CONSTINIT SerialPort gPort;
 inline SerialPort& Port() {
   return gPort;
 }

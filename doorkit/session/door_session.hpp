@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/system/constant_init.hpp"
+
 namespace doorkit {
 
 // Texts are CP437 byte strings of at most 255 characters.
@@ -66,7 +68,7 @@ struct DoorSession {
 enum class BbsType { Gap, Pcb, Sf, Rbbs, Wc, TriBbs, Wwiv, Door32 };
 
 // The one session of the run, looked at on every turn of a wait: reached without a call.
-extern constinit DoorSession gSession;
+extern PARLEYBOX_CONSTINIT DoorSession gSession;
 inline DoorSession& Session() {
   return gSession;
 }
