@@ -9,7 +9,14 @@ namespace doorkit {
 namespace {
 
 constexpr uint8_t kEsc = 0x1B;
-constexpr std::size_t kMaxPending = 255;
+
+// The bytes the interpreter acts on itself outside a sequence: ESC, NUL, BS, TAB, FF and DEL.
+// Every other byte goes to the console as it is.
+constexpr bool EndsARun(uint8_t c) {
+  constexpr uint32_t kOwn =
+      (1u << 0x1B) | (1u << 0x00) | (1u << 0x08) | (1u << 0x09) | (1u << 0x0C);
+  return c < 0x20 ? ((kOwn >> c) & 1u) != 0 : c == 0x7F;
+}
 
 bool IsDigit(uint8_t c) {
   return c >= '0' && c <= '9';
@@ -34,11 +41,36 @@ LocalAnsiWriter& LocalWriter() {
 }
 
 void LocalAnsiWriter::Write(uint8_t c) {
-  if (pending_.empty()) {
+  if (pendingSize_ == 0) {
     Ground(c);
-  } else if (pending_.size() == 1) {
+  } else {
+    InSequence(c);
+  }
+}
+
+void LocalAnsiWriter::Write(std::string_view text) {
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  while (p != end) {
+    if (pendingSize_ != 0) {
+      InSequence(static_cast<uint8_t>(*p++));
+      continue;
+    }
+    const char* run = p;
+    while (run != end && !EndsARun(static_cast<uint8_t>(*run))) ++run;
+    if (run != p) {
+      console_->Write(std::string_view(p, static_cast<std::size_t>(run - p)));
+      p = run;
+    } else {
+      Ground(static_cast<uint8_t>(*p++));
+    }
+  }
+}
+
+void LocalAnsiWriter::InSequence(uint8_t c) {
+  if (pendingSize_ == 1) {
     AfterEsc(c);
-  } else if (pending_.size() == 2) {
+  } else if (pendingSize_ == 2) {
     AfterBracket(c);
   } else {
     Collecting(c);
@@ -49,7 +81,8 @@ void LocalAnsiWriter::Ground(uint8_t c) {
   platform::Console& con = *console_;
   switch (c) {
     case kEsc:
-      pending_.assign(1, static_cast<char>(kEsc));
+      pending_[0] = static_cast<char>(kEsc);
+      pendingSize_ = 1;
       return;
     case 0x00:
       return;
@@ -72,23 +105,23 @@ void LocalAnsiWriter::Ground(uint8_t c) {
 
 void LocalAnsiWriter::AfterEsc(uint8_t c) {
   if (c == '[') {
-    pending_ += '[';
+    pending_[pendingSize_++] = '[';
   } else if (c == kEsc) {
     console_->Write(kEsc);
   } else {
     console_->Write(kEsc);
     console_->Write(c);
-    pending_.clear();
+    pendingSize_ = 0;
   }
 }
 
 void LocalAnsiWriter::AfterBracket(uint8_t c) {
   platform::Console& con = *console_;
   if (IsDigit(c)) {
-    pending_ += static_cast<char>(c);
+    pending_[pendingSize_++] = static_cast<char>(c);
     return;
   }
-  pending_.clear();
+  pendingSize_ = 0;
   switch (c) {
     case 's':  // SCP -- save cursor position
       savedX_ = con.WhereX();
@@ -123,11 +156,12 @@ void LocalAnsiWriter::AfterBracket(uint8_t c) {
 
 void LocalAnsiWriter::Collecting(uint8_t c) {
   if (IsDigit(c) || c == ';') {
-    if (pending_.size() < kMaxPending) pending_ += static_cast<char>(c);
+    if (pendingSize_ < kMaxPending) pending_[pendingSize_++] = static_cast<char>(c);
     return;
   }
-  std::string params = pending_.substr(2);
-  pending_.clear();
+  // Finish reads the parameters where they lie: nothing writes to the buffer before it returns.
+  const std::string_view params(pending_.data() + 2, pendingSize_ - 2);
+  pendingSize_ = 0;
   Finish(c, params);
 }
 

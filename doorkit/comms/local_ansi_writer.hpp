@@ -2,8 +2,9 @@
 // sends, so the sysop's screen shows what the caller's terminal shows.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
-#include <string>
 #include <string_view>
 
 #include "platform/screen/console.hpp"
@@ -15,17 +16,21 @@ class LocalAnsiWriter {
   explicit LocalAnsiWriter(platform::Console& console) : console_(&console) {}
   void Bind(platform::Console& console) { console_ = &console; }
 
+  // Longest sequence kept: the digits past it are dropped, the final byte still acts.
+  static constexpr std::size_t kMaxPending = 255;
+
+  // One byte at a time, each shown on its own: the same result as the text written whole.
   void Write(uint8_t c);
-  void Write(std::string_view text) {
-    for (char c : text) Write(static_cast<uint8_t>(c));
-  }
+  // A text, its runs of plain bytes handed to the console whole.
+  void Write(std::string_view text);
   void Reset() {
-    pending_.clear();
+    pendingSize_ = 0;
     savedX_ = savedY_ = 1;
   }
-  const std::string& Pending() const { return pending_; }
+  std::string_view Pending() const { return {pending_.data(), pendingSize_}; }
 
  private:
+  void InSequence(uint8_t c);
   void Ground(uint8_t c);
   void AfterEsc(uint8_t c);
   void AfterBracket(uint8_t c);
@@ -35,7 +40,9 @@ class LocalAnsiWriter {
   void MoveTo(long x, long y);
 
   platform::Console* console_;
-  std::string pending_;  // empty, ESC, or ESC "[" and the parameters so far
+  // Empty, ESC, or ESC "[" and the parameters so far.
+  std::array<char, kMaxPending> pending_;
+  std::size_t pendingSize_ = 0;
   int savedX_ = 1;
   int savedY_ = 1;
 };

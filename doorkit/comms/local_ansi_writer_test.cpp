@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <string>
+
 #include "test_support/door_fixture.hpp"
 
 namespace doorkit {
@@ -124,6 +127,70 @@ TEST_F(LocalAnsiWriterTest, OverlongSequenceStaysBounded) {
   EXPECT_LE(LocalWriter().Pending().size(), 255u);
   LocalWriter().Write("m");
   EXPECT_TRUE(LocalWriter().Pending().empty());
+}
+
+// Texts made mostly of what the door sends: glyphs, sequences whole and broken, control bytes.
+std::string RandomOutput(std::mt19937& random, std::size_t length) {
+  static constexpr std::string_view kPieces[] = {
+      "PAUSE",       "\xfe",    "\x1b[",  "\x1b",   "\x1b[0;1;33;44m",
+      "\x1b[12;40H", "\x1b[2J", "\x1b[K", "\x1b[s", "\x1b[u",
+      "\x1b[3D",     "\x1b[A",  "\x1b[C", "\x1b[B", "0",
+      "12",          ";",       "m",      "H",      "J",
+      "\r\n",        "\r",      "\n",     "\b",     "\t",
+      "\f",          "\x7f",    "\a",     "x",      std::string_view("\0", 1)};
+  std::string text;
+  while (text.size() < length) {
+    if (random() % 4 == 0) {
+      text += static_cast<char>(random());
+    } else {
+      text += kPieces[random() % std::size(kPieces)];
+    }
+  }
+  return text;
+}
+
+// Everything the writer leaves on its console.
+struct ConsoleState {
+  platform::ScreenCells cells;
+  int column, row, bells;
+  uint8_t attr;
+  std::string pending;
+  bool operator==(const ConsoleState&) const = default;
+};
+
+ConsoleState StateOf(platform::Console& console, const LocalAnsiWriter& writer) {
+  return {console.Cells(),     console.CursorColumn(), console.CursorRow(),
+          console.TakeBells(), console.TextAttr(),     std::string(writer.Pending())};
+}
+
+// The writer given a text whole, in pieces, or byte by byte leaves the same screen behind: the
+// runs it hands the console whole wrap, scroll and colour exactly as single glyphs do.
+TEST(LocalAnsiWriterRuns, TextsInRunsLeaveWhatSingleBytesLeave) {
+  struct Window {
+    int x1, y1, x2, y2;
+  };
+  const Window windows[] = {{1, 1, 80, 25}, {1, 1, 80, 23}, {1, 24, 80, 25}, {11, 5, 20, 8}};
+  std::mt19937 random(28);
+  for (int round = 0; round < 400; ++round) {
+    const Window& w = windows[round % std::size(windows)];
+    const std::string text = RandomOutput(random, random() % 600);
+    platform::Console whole;
+    platform::Console single;
+    for (platform::Console* c : {&whole, &single}) {
+      c->SetWindow(w.x1, w.y1, w.x2, w.y2);
+      c->SetTextAttr(0x1E);
+    }
+    LocalAnsiWriter inRuns(whole);
+    LocalAnsiWriter byByte(single);
+    for (std::size_t at = 0; at < text.size();) {
+      const std::size_t piece = std::min<std::size_t>(text.size() - at, random() % 90);
+      inRuns.Write(std::string_view(text).substr(at, piece));
+      at += piece;
+    }
+    for (char c : text) byByte.Write(static_cast<uint8_t>(c));
+    ASSERT_EQ(StateOf(whole, inRuns), StateOf(single, byByte))
+        << "round " << round << ": " << testing::PrintToString(text);
+  }
 }
 
 }  // namespace
