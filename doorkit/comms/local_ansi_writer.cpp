@@ -1,6 +1,8 @@
 // The local ANSI interpreter: a small state machine over the pending sequence.
 #include "doorkit/comms/local_ansi_writer.hpp"
 
+#include <algorithm>
+
 #include "platform/screen/pc_colours.hpp"
 #include "platform/services/services.hpp"
 
@@ -61,10 +63,26 @@ void LocalAnsiWriter::Write(std::string_view text) {
     if (run != p) {
       console_->Write(std::string_view(p, static_cast<std::size_t>(run - p)));
       p = run;
+    } else if (const char* after = WholeSequence(p, end)) {
+      p = after;
     } else {
       Ground(static_cast<uint8_t>(*p++));
     }
   }
+}
+
+const char* LocalAnsiWriter::WholeSequence(const char* p, const char* end) {
+  // What the bytes one by one would collect, to the same bound, read where it lies.
+  if (end - p < 4 || static_cast<uint8_t>(p[0]) != kEsc || p[1] != '[' ||
+      !IsDigit(static_cast<uint8_t>(p[2]))) {
+    return nullptr;
+  }
+  const char* final = p + 3;
+  while (final != end && (IsDigit(static_cast<uint8_t>(*final)) || *final == ';')) ++final;
+  if (final == end) return nullptr;
+  const auto length = std::min(static_cast<std::size_t>(final - p - 2), kMaxPending - 2);
+  Finish(static_cast<uint8_t>(*final), std::string_view(p + 2, length));
+  return final + 1;
 }
 
 void LocalAnsiWriter::InSequence(uint8_t c) {

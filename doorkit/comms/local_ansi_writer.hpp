@@ -31,6 +31,9 @@ class LocalAnsiWriter {
 
  private:
   void InSequence(uint8_t c);
+  // A sequence with parameters that the text holds whole, from its ESC at p: acted on, and the
+  // byte after it returned; null when the text does not hold one there.
+  const char* WholeSequence(const char* p, const char* end);
   void Ground(uint8_t c);
   void AfterEsc(uint8_t c);
   void AfterBracket(uint8_t c);

@@ -140,7 +140,10 @@ std::string RandomOutput(std::mt19937& random, std::size_t length) {
       "\f",          "\x7f",    "\a",     "x",      std::string_view("\0", 1)};
   std::string text;
   while (text.size() < length) {
-    if (random() % 4 == 0) {
+    if (random() % 64 == 0) {
+      // Parameters about as long as the writer keeps: past the bound, the rest go unread.
+      text += "\x1b[" + std::string(248 + random() % 10, '0') + "5;10H";
+    } else if (random() % 4 == 0) {
       text += static_cast<char>(random());
     } else {
       text += kPieces[random() % std::size(kPieces)];
@@ -182,8 +185,10 @@ TEST(LocalAnsiWriterRuns, TextsInRunsLeaveWhatSingleBytesLeave) {
     }
     LocalAnsiWriter inRuns(whole);
     LocalAnsiWriter byByte(single);
+    // Every other text whole, so long sequences too lie in one piece.
+    const std::size_t most = round % 2 == 0 ? text.size() + 1 : 90;
     for (std::size_t at = 0; at < text.size();) {
-      const std::size_t piece = std::min<std::size_t>(text.size() - at, random() % 90);
+      const std::size_t piece = std::min<std::size_t>(text.size() - at, random() % most);
       inRuns.Write(std::string_view(text).substr(at, piece));
       at += piece;
     }
