@@ -2,6 +2,7 @@
 #include "doorkit/comms/local_ansi_writer.hpp"
 
 #include <algorithm>
+#include <array>
 
 #include "platform/screen/pc_colours.hpp"
 #include "platform/services/services.hpp"
@@ -12,12 +13,24 @@ namespace {
 
 constexpr uint8_t kEsc = 0x1B;
 
-// The bytes the interpreter acts on itself outside a sequence: ESC, NUL, BS, TAB, FF and DEL.
-// Every other byte goes to the console as it is.
-constexpr bool EndsARun(uint8_t c) {
-  constexpr uint32_t kOwn =
-      (1u << 0x1B) | (1u << 0x00) | (1u << 0x08) | (1u << 0x09) | (1u << 0x0C);
-  return c < 0x20 ? ((kOwn >> c) & 1u) != 0 : c == 0x7F;
+// What a byte is to the interpreter, one look-up on the paths that every byte takes: one it acts
+// on itself outside a sequence (ESC, NUL, BS, TAB, FF and DEL; every other byte goes to the
+// console as it is), and one that a sequence collects as a parameter (digits and ';').
+constexpr uint8_t kEndsARun = 1;
+constexpr uint8_t kParameter = 2;
+constexpr std::array<uint8_t, 256> kByteClass = [] {
+  std::array<uint8_t, 256> table{};
+  for (uint8_t c : {0x1B, 0x00, 0x08, 0x09, 0x0C, 0x7F}) table[c] = kEndsARun;
+  for (int c = '0'; c <= '9'; ++c) table[c] = kParameter;
+  table[';'] = kParameter;
+  return table;
+}();
+
+bool EndsARun(uint8_t c) {
+  return (kByteClass[c] & kEndsARun) != 0;
+}
+bool IsParameter(uint8_t c) {
+  return (kByteClass[c] & kParameter) != 0;
 }
 
 bool IsDigit(uint8_t c) {
@@ -78,7 +91,7 @@ const char* LocalAnsiWriter::WholeSequence(const char* p, const char* end) {
     return nullptr;
   }
   const char* final = p + 3;
-  while (final != end && (IsDigit(static_cast<uint8_t>(*final)) || *final == ';')) ++final;
+  while (final != end && IsParameter(static_cast<uint8_t>(*final))) ++final;
   if (final == end) return nullptr;
   const auto length = std::min(static_cast<std::size_t>(final - p - 2), kMaxPending - 2);
   Finish(static_cast<uint8_t>(*final), std::string_view(p + 2, length));
@@ -173,7 +186,7 @@ void LocalAnsiWriter::AfterBracket(uint8_t c) {
 }
 
 void LocalAnsiWriter::Collecting(uint8_t c) {
-  if (IsDigit(c) || c == ';') {
+  if (IsParameter(c)) {
     if (pendingSize_ < kMaxPending) pending_[pendingSize_++] = static_cast<char>(c);
     return;
   }
@@ -230,10 +243,10 @@ void LocalAnsiWriter::Finish(uint8_t final, std::string_view params) {
 }
 
 void LocalAnsiWriter::SelectGraphicRendition(std::string_view params) {
-  platform::Console& con = *console_;
+  // Each number acts on what the one before left; the console takes the result.
+  uint8_t a = console_->TextAttr();
   for (;;) {
-    unsigned n = ReadNumber(params);
-    uint8_t a = con.TextAttr();
+    const unsigned n = ReadNumber(params);
     if (n == 0) {
       a = 7;
     } else if (n == 1) {
@@ -245,10 +258,10 @@ void LocalAnsiWriter::SelectGraphicRendition(std::string_view params) {
     } else if (n >= 40 && n <= 47) {
       a = static_cast<uint8_t>((a & 0x8F) | (platform::AnsiToPcColour(n - 40) << 4));
     }
-    con.SetTextAttr(a);
-    if (params.empty() || params.front() != ';') return;
+    if (params.empty() || params.front() != ';') break;
     params.remove_prefix(1);
   }
+  console_->SetTextAttr(a);
 }
 
 }  // namespace doorkit

@@ -6,10 +6,7 @@
 namespace platform {
 
 Console::Console() {
-  for (int i = 0; i < kScreenBytes; i += 2) {
-    cells_[i] = ' ';
-    cells_[i + 1] = 7;
-  }
+  ClearWindow();
 }
 
 void Console::SetWindow(int x1, int y1, int x2, int y2) {
@@ -32,7 +29,13 @@ void Console::Blank(int x1, int x2, int y) {
 }
 
 void Console::ClearWindow() {
-  for (int y = winY1_; y <= winY2_; ++y) Blank(winX1_, winX2_, y);
+  // The first row blanked cell by cell, the others copied from it.
+  Blank(winX1_, winX2_, winY1_);
+  const auto first = cells_.begin() + Offset(winX1_, winY1_);
+  const int width = (winX2_ - winX1_ + 1) * 2;
+  for (int y = winY1_ + 1; y <= winY2_; ++y) {
+    std::copy_n(first, width, cells_.begin() + Offset(winX1_, y));
+  }
   cursorX_ = winX1_;
   cursorY_ = winY1_;
 }

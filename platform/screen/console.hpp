@@ -63,10 +63,12 @@ class Console {
  private:
   static int Offset(int x, int y) { return ((y - 1) * kScreenColumns + (x - 1)) * 2; }
   // CR, LF, BS and BEL: the bytes that are no glyph.
-  static bool MovesTheCursor(uint8_t byte) {
-    return byte <= '\r' &&
-           ((1u << byte) & ((1u << '\r') | (1u << '\n') | (1u << '\b') | (1u << 7)));
-  }
+  static bool MovesTheCursor(uint8_t byte) { return kMovesTheCursor[byte]; }
+  static constexpr std::array<bool, 256> kMovesTheCursor = [] {
+    std::array<bool, 256> table{};
+    for (uint8_t b : {'\r', '\n', '\b', '\a'}) table[b] = true;
+    return table;
+  }();
   // Columns x1-x2 of row y (whole-screen) as blanks in the current attribute.
   void Blank(int x1, int x2, int y);
   void LineFeed();
