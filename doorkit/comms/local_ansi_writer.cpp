@@ -120,7 +120,9 @@ void LocalAnsiWriter::Ground(uint8_t c) {
     case 0x08:
     case 0x7F:
       if (con.WhereX() == 1) return;
-      con.Write("\b \b");
+      con.Write('\b');
+      con.Write(' ');
+      con.Write('\b');
       return;
     case 0x09:
       con.Write(' ');

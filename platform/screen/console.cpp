@@ -68,7 +68,7 @@ void Console::LineFeed() {
   }
 }
 
-void Console::Write(uint8_t byte) {
+void Console::Control(uint8_t byte) {
   switch (byte) {
     case '\r':
       cursorX_ = winX1_;
@@ -79,19 +79,9 @@ void Console::Write(uint8_t byte) {
     case '\b':
       if (cursorX_ > winX1_) --cursorX_;
       return;
-    case 7:
+    default:  // BEL
       ++bells_;
       return;
-    default:
-      break;
-  }
-  cells_[Offset(cursorX_, cursorY_)] = byte;
-  cells_[Offset(cursorX_, cursorY_) + 1] = attr_;
-  if (cursorX_ < winX2_) {
-    ++cursorX_;
-  } else {
-    cursorX_ = winX1_;
-    LineFeed();
   }
 }
 
@@ -100,7 +90,7 @@ void Console::Write(std::string_view bytes) {
   const uint8_t* const end = p + bytes.size();
   while (p != end) {
     if (MovesTheCursor(*p)) {
-      Write(*p++);
+      Control(*p++);
       continue;
     }
     // A run of glyphs goes into the row in one pass, up to the window's right edge; the last cell

@@ -35,7 +35,21 @@ class Console {
 
   // Console write: CR, LF (scrolling in the window), BS (no erase), BEL; every other byte is a
   // glyph.
-  void Write(uint8_t byte);
+  void Write(uint8_t byte) {
+    if (MovesTheCursor(byte)) {
+      Control(byte);
+      return;
+    }
+    uint8_t* cell = cells_.data() + Offset(cursorX_, cursorY_);
+    cell[0] = byte;
+    cell[1] = attr_;
+    if (cursorX_ < winX2_) {
+      ++cursorX_;
+    } else {
+      cursorX_ = winX1_;
+      LineFeed();
+    }
+  }
   void Write(std::string_view bytes);
 
   uint16_t CursorShape() const { return cursorShape_; }
@@ -71,6 +85,7 @@ class Console {
   }();
   // Columns x1-x2 of row y (whole-screen) as blanks in the current attribute.
   void Blank(int x1, int x2, int y);
+  void Control(uint8_t byte);  // one of MovesTheCursor's
   void LineFeed();
   void ScrollUp();
 
