@@ -63,8 +63,11 @@ void DoorSetColour(int16_t foreground, int16_t background) {
   if (!Session().ansiEnabled) return;
   auto a = static_cast<uint8_t>((foreground | (background << 4)) & 0xFF);
   const AnsiSequence s = AnsiColourSequence(a);
-  LocalWriter().Write(s.View());
-  if (!LocalMode()) RemoteSendText(s.View());
+  LocalWriter().WriteColour(a, s.View());
+  if (!LocalMode()) {
+    CallerView().FollowColour(a, s.View());
+    TxPutText(s.View());
+  }
 }
 
 int16_t DoorForeground() {

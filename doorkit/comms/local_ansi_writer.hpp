@@ -23,6 +23,15 @@ class LocalAnsiWriter {
   void Write(uint8_t c);
   // A text, its runs of plain bytes handed to the console whole.
   void Write(std::string_view text);
+  // A colour sequence as AnsiColourCode makes it for the attribute: outside a sequence it leaves
+  // just that attribute, whatever was in force, so the text needs no reading.
+  void WriteColour(uint8_t attribute, std::string_view sequence) {
+    if (pendingSize_ == 0) {
+      console_->SetTextAttr(attribute);
+    } else {
+      Write(sequence);
+    }
+  }
   void Reset() {
     pendingSize_ = 0;
     savedX_ = savedY_ = 1;

@@ -6,6 +6,7 @@
 #include <random>
 #include <string>
 
+#include "doorkit/comms/door_output.hpp"
 #include "test_support/door_fixture.hpp"
 
 namespace doorkit {
@@ -195,6 +196,30 @@ TEST(LocalAnsiWriterRuns, TextsInRunsLeaveWhatSingleBytesLeave) {
     for (char c : text) byByte.Write(static_cast<uint8_t>(c));
     ASSERT_EQ(StateOf(whole, inRuns), StateOf(single, byByte))
         << "round " << round << ": " << testing::PrintToString(text);
+  }
+}
+
+// A colour the door sets leaves on the screen what its sequence read byte by byte leaves, from
+// any attribute, and inside a sequence left pending it is read as bytes.
+TEST(LocalAnsiWriterColours, AColourSetIsItsSequenceRead) {
+  for (int before : {0x00, 0x07, 0x1E, 0x8F, 0xFF}) {
+    for (int a = 0; a < 256; ++a) {
+      const auto attribute = static_cast<uint8_t>(a);
+      const AnsiSequence s = AnsiColourSequence(attribute);
+      for (std::string_view pending : {"", "\x1b", "\x1b[", "\x1b[1"}) {
+        platform::Console read;
+        platform::Console set;
+        LocalAnsiWriter reader(read);
+        LocalAnsiWriter setter(set);
+        for (platform::Console* c : {&read, &set}) c->SetTextAttr(static_cast<uint8_t>(before));
+        reader.Write(pending);
+        setter.Write(pending);
+        for (char c : s.View()) reader.Write(static_cast<uint8_t>(c));
+        setter.WriteColour(attribute, s.View());
+        ASSERT_EQ(StateOf(set, setter), StateOf(read, reader))
+            << before << " " << a << " " << testing::PrintToString(pending);
+      }
+    }
   }
 }
 
