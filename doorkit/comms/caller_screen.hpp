@@ -21,6 +21,9 @@ class CallerScreen {
   void FollowColour(uint8_t attribute, std::string_view sequence) {
     writer_.WriteColour(attribute, sequence);
   }
+  void FollowCursorPosition(int column, int row, std::string_view sequence) {
+    writer_.WriteCursorPosition(column, row, sequence);
+  }
   const platform::ScreenCells& Cells() const { return console_.Cells(); }
   const platform::Console& Screen() const { return console_; }
   // Blank, with the door's window of rows 1-23, as at the start of a call.

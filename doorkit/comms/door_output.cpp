@@ -99,7 +99,12 @@ AnsiSequence CursorPosition(int column, int row) {
 
 void DoorGotoXY(int16_t column, int16_t row) {
   if (!Session().ansiEnabled) return;
-  DoorPrint(CursorPosition(column, row).View());
+  const AnsiSequence s = CursorPosition(column, row);
+  LocalWriter().WriteCursorPosition(column, row, s.View());
+  if (!LocalMode()) {
+    CallerView().FollowCursorPosition(column, row, s.View());
+    TxPutText(s.View());
+  }
 }
 
 DoorCursor DoorWhere() {
@@ -110,9 +115,16 @@ DoorCursor DoorWhere() {
 
 void DoorGotoCursor(const DoorCursor& at, int columns, int rows) {
   if (!Session().ansiEnabled) return;
-  LocalWriter().Write(CursorPosition(at.localColumn + columns, at.localRow + rows).View());
+  const int localColumn = at.localColumn + columns;
+  const int localRow = at.localRow + rows;
+  LocalWriter().WriteCursorPosition(localColumn, localRow,
+                                    CursorPosition(localColumn, localRow).View());
   if (!LocalMode()) {
-    RemoteSendText(CursorPosition(at.callerColumn + columns, at.callerRow + rows).View());
+    const int callerColumn = at.callerColumn + columns;
+    const int callerRow = at.callerRow + rows;
+    const AnsiSequence s = CursorPosition(callerColumn, callerRow);
+    CallerView().FollowCursorPosition(callerColumn, callerRow, s.View());
+    TxPutText(s.View());
   }
 }
 

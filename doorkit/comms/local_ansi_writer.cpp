@@ -98,6 +98,16 @@ const char* LocalAnsiWriter::WholeSequence(const char* p, const char* end) {
   return final + 1;
 }
 
+void LocalAnsiWriter::WriteCursorPosition(int column, int row, std::string_view sequence) {
+  // A number is read to 16 bits, and a sign is no parameter: those positions are read as text.
+  constexpr int kRead = 0xFFFF;
+  if (pendingSize_ != 0 || column < 0 || row < 0 || column > kRead || row > kRead) {
+    Write(sequence);
+    return;
+  }
+  MoveTo(column, row);
+}
+
 void LocalAnsiWriter::InSequence(uint8_t c) {
   if (pendingSize_ == 1) {
     AfterEsc(c);

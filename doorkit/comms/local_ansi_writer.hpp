@@ -32,6 +32,9 @@ class LocalAnsiWriter {
       Write(sequence);
     }
   }
+  // A cursor position as the door makes it, "ESC [ row ; column H": outside a sequence, with
+  // numbers that read back as they are, it is the move alone.
+  void WriteCursorPosition(int column, int row, std::string_view sequence);
   void Reset() {
     pendingSize_ = 0;
     savedX_ = savedY_ = 1;

@@ -201,7 +201,7 @@ TEST(LocalAnsiWriterRuns, TextsInRunsLeaveWhatSingleBytesLeave) {
 
 // A colour the door sets leaves on the screen what its sequence read byte by byte leaves, from
 // any attribute, and inside a sequence left pending it is read as bytes.
-TEST(LocalAnsiWriterColours, AColourSetIsItsSequenceRead) {
+TEST(LocalAnsiWriterDoorSequences, AColourSetIsItsSequenceRead) {
   for (int before : {0x00, 0x07, 0x1E, 0x8F, 0xFF}) {
     for (int a = 0; a < 256; ++a) {
       const auto attribute = static_cast<uint8_t>(a);
@@ -218,6 +218,38 @@ TEST(LocalAnsiWriterColours, AColourSetIsItsSequenceRead) {
         setter.WriteColour(attribute, s.View());
         ASSERT_EQ(StateOf(set, setter), StateOf(read, reader))
             << before << " " << a << " " << testing::PrintToString(pending);
+      }
+    }
+  }
+}
+
+// A cursor position the door sends moves the cursor as its sequence read byte by byte does, for
+// places in and out of the window, numbers past what is read, and signs.
+TEST(LocalAnsiWriterDoorSequences, ACursorPositionIsItsSequenceRead) {
+  const int numbers[] = {-70000, -1, 0, 1, 5, 23, 24, 25, 26, 80, 81, 65535, 65536, 65541};
+  for (int column : numbers) {
+    for (int row : numbers) {
+      AnsiSequence s;
+      s.Append("\x1b[");
+      s.AppendNumber(row);
+      s.Append(';');
+      s.AppendNumber(column);
+      s.Append('H');
+      for (std::string_view pending : {"", "\x1b", "\x1b[", "\x1b[1"}) {
+        platform::Console read;
+        platform::Console moved;
+        LocalAnsiWriter reader(read);
+        LocalAnsiWriter mover(moved);
+        for (platform::Console* c : {&read, &moved}) {
+          c->SetWindow(1, 1, 80, 23);
+          c->GotoXY(7, 3);
+        }
+        reader.Write(pending);
+        mover.Write(pending);
+        for (char c : s.View()) reader.Write(static_cast<uint8_t>(c));
+        mover.WriteCursorPosition(column, row, s.View());
+        ASSERT_EQ(StateOf(moved, mover), StateOf(read, reader))
+            << column << " " << row << " " << testing::PrintToString(pending);
       }
     }
   }
