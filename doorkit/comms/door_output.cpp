@@ -84,8 +84,6 @@ void DoorClearScreen() {
   DrawStatusLine(false);
 }
 
-namespace {
-// CUP, row first as ANSI has it.
 AnsiSequence CursorPosition(int column, int row) {
   AnsiSequence s;
   s.Append("\x1b[");
@@ -95,7 +93,6 @@ AnsiSequence CursorPosition(int column, int row) {
   s.Append('H');
   return s;
 }
-}  // namespace
 
 void DoorGotoXY(int16_t column, int16_t row) {
   if (!Session().ansiEnabled) return;

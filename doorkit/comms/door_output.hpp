@@ -45,6 +45,8 @@ class AnsiSequence {
 };
 // AnsiColourCode's text.
 AnsiSequence AnsiColourSequence(uint8_t attribute);
+// CUP, row first as ANSI has it.
+AnsiSequence CursorPosition(int column, int row);
 
 // Where the cursor stands on each screen. The sysop's own lines move the local cursor alone, so
 // after them the two screens' cursors differ.

@@ -229,12 +229,7 @@ TEST(LocalAnsiWriterDoorSequences, ACursorPositionIsItsSequenceRead) {
   const int numbers[] = {-70000, -1, 0, 1, 5, 23, 24, 25, 26, 80, 81, 65535, 65536, 65541};
   for (int column : numbers) {
     for (int row : numbers) {
-      AnsiSequence s;
-      s.Append("\x1b[");
-      s.AppendNumber(row);
-      s.Append(';');
-      s.AppendNumber(column);
-      s.Append('H');
+      const AnsiSequence s = CursorPosition(column, row);
       for (std::string_view pending : {"", "\x1b", "\x1b[", "\x1b[1"}) {
         platform::Console read;
         platform::Console moved;
