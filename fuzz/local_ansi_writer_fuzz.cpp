@@ -1,9 +1,11 @@
 // Fuzzes the local ANSI writer together with the screen painter: whatever a text holds, the
-// writer keeps to its window, and the painter sends the sysop's terminal only its own sequences.
+// writer keeps to its window, leaves what it leaves when given the text byte by byte, and the
+// painter sends the sysop's terminal only its own sequences.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -56,6 +58,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   console.SetWindow(window.x1, window.y1, window.x2, window.y2);
   const platform::ScreenCells before = console.Cells();
   doorkit::LocalAnsiWriter writer(console);
+  // The same texts one byte at a time, where no run reaches the console whole.
+  platform::Console single = console;
+  doorkit::LocalAnsiWriter byByte(single);
   platform::ScreenPainter painter;
   // Each chunk: a length byte, then the text. A chunk of length 0 flips the cursor between shown
   // and hidden. The last of kMaxChunks takes the rest, so a long input is not checked after every
@@ -72,7 +77,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
                                  : platform::kCursorHidden);
     }
     writer.Write(std::string_view(reinterpret_cast<const char*>(data + i), length));
+    for (std::size_t k = 0; k < length; ++k) byByte.Write(data[i + k]);
     i += length;
+    if (std::memcmp(console.Cells().data(), single.Cells().data(), console.Cells().size()) != 0 ||
+        console.CursorColumn() != single.CursorColumn() ||
+        console.CursorRow() != single.CursorRow() || console.TextAttr() != single.TextAttr() ||
+        console.TakeBells() != single.TakeBells() || writer.Pending() != byByte.Pending()) {
+      std::abort();
+    }
 
     if (writer.Pending().size() > 256) std::abort();
     const int width = window.x2 - window.x1 + 1;

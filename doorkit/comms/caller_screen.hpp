@@ -2,6 +2,7 @@
 // never reach it, so a repaint after chat or the shell gives the caller only what it was shown.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 #include "doorkit/comms/local_ansi_writer.hpp"
@@ -16,6 +17,13 @@ class CallerScreen {
   CallerScreen& operator=(const CallerScreen&) = delete;
   // Every byte handed to the caller's line, in order, as the local screen takes the same bytes.
   void Follow(std::string_view bytes) { writer_.Write(bytes); }
+  // A colour sequence of AnsiColourCode's, handed to the line as it is.
+  void FollowColour(uint8_t attribute, std::string_view sequence) {
+    writer_.WriteColour(attribute, sequence);
+  }
+  void FollowCursorPosition(int column, int row, std::string_view sequence) {
+    writer_.WriteCursorPosition(column, row, sequence);
+  }
   const platform::ScreenCells& Cells() const { return console_.Cells(); }
   const platform::Console& Screen() const { return console_; }
   // Blank, with the door's window of rows 1-23, as at the start of a call.

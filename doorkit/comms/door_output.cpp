@@ -1,6 +1,8 @@
 // Dual output: every text to the local screen first, then to the caller.
 #include "doorkit/comms/door_output.hpp"
 
+#include <charconv>
+
 #include "doorkit/comms/caller_screen.hpp"
 #include "doorkit/comms/local_ansi_writer.hpp"
 #include "doorkit/comms/serial_port.hpp"
@@ -34,24 +36,38 @@ void DoorPrintNumber(int32_t number) {
   DoorPrintLine(std::to_string(number));
 }
 
-Text AnsiColourCode(uint8_t attribute) {
-  Text s = "\x1b[0";
-  if (attribute & 0x80) s += ";5";
-  if (attribute & 0x08) s += ";1";
-  s += ";3";
-  s += static_cast<char>('0' + platform::PcToAnsiColour(attribute));
-  s += ";4";
-  s += static_cast<char>('0' + platform::PcToAnsiColour(attribute >> 4));
-  s += 'm';
+void AnsiSequence::AppendNumber(int number) {
+  char* const end = bytes_.data() + bytes_.size();
+  auto [at, error] = std::to_chars(bytes_.data() + size_, end, number);
+  if (error == std::errc()) size_ = static_cast<std::size_t>(at - bytes_.data());
+}
+
+AnsiSequence AnsiColourSequence(uint8_t attribute) {
+  AnsiSequence s;
+  s.Append("\x1b[0");
+  if (attribute & 0x80) s.Append(";5");
+  if (attribute & 0x08) s.Append(";1");
+  s.Append(";3");
+  s.Append(static_cast<char>('0' + platform::PcToAnsiColour(attribute)));
+  s.Append(";4");
+  s.Append(static_cast<char>('0' + platform::PcToAnsiColour(attribute >> 4)));
+  s.Append('m');
   return s;
+}
+
+Text AnsiColourCode(uint8_t attribute) {
+  return Text(AnsiColourSequence(attribute).View());
 }
 
 void DoorSetColour(int16_t foreground, int16_t background) {
   if (!Session().ansiEnabled) return;
   auto a = static_cast<uint8_t>((foreground | (background << 4)) & 0xFF);
-  Text s = AnsiColourCode(a);
-  LocalWriter().Write(s);
-  if (!LocalMode()) RemoteSendText(s);
+  const AnsiSequence s = AnsiColourSequence(a);
+  LocalWriter().WriteColour(a, s.View());
+  if (!LocalMode()) {
+    CallerView().FollowColour(a, s.View());
+    TxPutText(s.View());
+  }
 }
 
 int16_t DoorForeground() {
@@ -76,23 +92,32 @@ void DoorClearScreen() {
 
 void CallerSetColour(int16_t foreground, int16_t background) {
   if (!Session().ansiEnabled || LocalMode()) return;
-  RemoteSendText(AnsiColourCode(static_cast<uint8_t>((foreground | (background << 4)) & 0xFF)));
+  RemoteSendText(
+      AnsiColourSequence(static_cast<uint8_t>((foreground | (background << 4)) & 0xFF)).View());
 }
 
 void CallerClearScreen() {
   if (!LocalMode()) RemoteSendText(ClearText());
 }
 
-namespace {
-// CUP, row first as ANSI has it.
-Text CursorPosition(int column, int row) {
-  return "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H";
+AnsiSequence CursorPosition(int column, int row) {
+  AnsiSequence s;
+  s.Append("\x1b[");
+  s.AppendNumber(row);
+  s.Append(';');
+  s.AppendNumber(column);
+  s.Append('H');
+  return s;
 }
-}  // namespace
 
 void DoorGotoXY(int16_t column, int16_t row) {
   if (!Session().ansiEnabled) return;
-  DoorPrint(CursorPosition(column, row));
+  const AnsiSequence s = CursorPosition(column, row);
+  LocalWriter().WriteCursorPosition(column, row, s.View());
+  if (!LocalMode()) {
+    CallerView().FollowCursorPosition(column, row, s.View());
+    TxPutText(s.View());
+  }
 }
 
 DoorCursor DoorWhere() {
@@ -103,8 +128,17 @@ DoorCursor DoorWhere() {
 
 void DoorGotoCursor(const DoorCursor& at, int columns, int rows) {
   if (!Session().ansiEnabled) return;
-  LocalWriter().Write(CursorPosition(at.localColumn + columns, at.localRow + rows));
-  if (!LocalMode()) RemoteSendText(CursorPosition(at.callerColumn + columns, at.callerRow + rows));
+  const int localColumn = at.localColumn + columns;
+  const int localRow = at.localRow + rows;
+  LocalWriter().WriteCursorPosition(localColumn, localRow,
+                                    CursorPosition(localColumn, localRow).View());
+  if (!LocalMode()) {
+    const int callerColumn = at.callerColumn + columns;
+    const int callerRow = at.callerRow + rows;
+    const AnsiSequence s = CursorPosition(callerColumn, callerRow);
+    CallerView().FollowCursorPosition(callerColumn, callerRow, s.View());
+    TxPutText(s.View());
+  }
 }
 
 void LocalConsoleWrite(std::string_view text) {

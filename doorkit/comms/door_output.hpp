@@ -1,6 +1,9 @@
 // Output to both sides: the local screen through the ANSI writer, and the caller's line.
 #pragma once
 
+#include <algorithm>
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -18,6 +21,32 @@ int16_t DoorBackground();
 void DoorClearScreen();
 void DoorGotoXY(int16_t column, int16_t row);
 Text AnsiColourCode(uint8_t attribute);
+
+// A colour or cursor sequence built in place: every frame of an animation sends a few, and none
+// needs the heap.
+class AnsiSequence {
+ public:
+  std::string_view View() const { return {bytes_.data(), size_}; }
+  // What does not fit is left off; no sequence the door sends comes near that.
+  void Append(std::string_view text) {
+    const std::size_t n = std::min(text.size(), bytes_.size() - size_);
+    std::copy_n(text.data(), n, bytes_.data() + size_);
+    size_ += n;
+  }
+  void Append(char c) {
+    if (size_ < bytes_.size()) bytes_[size_++] = c;
+  }
+  void AppendNumber(int number);
+
+ private:
+  // The longest: a cursor position with two negative ten-digit numbers.
+  std::array<char, 32> bytes_{};
+  std::size_t size_ = 0;
+};
+// AnsiColourCode's text.
+AnsiSequence AnsiColourSequence(uint8_t attribute);
+// CUP, row first as ANSI has it.
+AnsiSequence CursorPosition(int column, int row);
 
 // Where the cursor stands on each screen. The sysop's own lines move the local cursor alone, so
 // after them the two screens' cursors differ.

@@ -1,6 +1,9 @@
 // The local ANSI interpreter: a small state machine over the pending sequence.
 #include "doorkit/comms/local_ansi_writer.hpp"
 
+#include <algorithm>
+#include <array>
+
 #include "platform/screen/pc_colours.hpp"
 #include "platform/services/services.hpp"
 
@@ -9,7 +12,26 @@ namespace doorkit {
 namespace {
 
 constexpr uint8_t kEsc = 0x1B;
-constexpr std::size_t kMaxPending = 255;
+
+// What a byte is to the interpreter, one look-up on the paths that every byte takes: one it acts
+// on itself outside a sequence (ESC, NUL, BS, TAB, FF and DEL; every other byte goes to the
+// console as it is), and one that a sequence collects as a parameter (digits and ';').
+constexpr uint8_t kEndsARun = 1;
+constexpr uint8_t kParameter = 2;
+constexpr std::array<uint8_t, 256> kByteClass = [] {
+  std::array<uint8_t, 256> table{};
+  for (uint8_t c : {0x1B, 0x00, 0x08, 0x09, 0x0C, 0x7F}) table[c] = kEndsARun;
+  for (int c = '0'; c <= '9'; ++c) table[c] = kParameter;
+  table[';'] = kParameter;
+  return table;
+}();
+
+bool EndsARun(uint8_t c) {
+  return (kByteClass[c] & kEndsARun) != 0;
+}
+bool IsParameter(uint8_t c) {
+  return (kByteClass[c] & kParameter) != 0;
+}
 
 bool IsDigit(uint8_t c) {
   return c >= '0' && c <= '9';
@@ -34,11 +56,62 @@ LocalAnsiWriter& LocalWriter() {
 }
 
 void LocalAnsiWriter::Write(uint8_t c) {
-  if (pending_.empty()) {
+  if (pendingSize_ == 0) {
     Ground(c);
-  } else if (pending_.size() == 1) {
+  } else {
+    InSequence(c);
+  }
+}
+
+void LocalAnsiWriter::Write(std::string_view text) {
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  while (p != end) {
+    if (pendingSize_ != 0) {
+      InSequence(static_cast<uint8_t>(*p++));
+      continue;
+    }
+    const char* run = p;
+    while (run != end && !EndsARun(static_cast<uint8_t>(*run))) ++run;
+    if (run != p) {
+      console_->Write(std::string_view(p, static_cast<std::size_t>(run - p)));
+      p = run;
+    } else if (const char* after = WholeSequence(p, end)) {
+      p = after;
+    } else {
+      Ground(static_cast<uint8_t>(*p++));
+    }
+  }
+}
+
+const char* LocalAnsiWriter::WholeSequence(const char* p, const char* end) {
+  // What the bytes one by one would collect, to the same bound, read where it lies.
+  if (end - p < 4 || static_cast<uint8_t>(p[0]) != kEsc || p[1] != '[' ||
+      !IsDigit(static_cast<uint8_t>(p[2]))) {
+    return nullptr;
+  }
+  const char* final = p + 3;
+  while (final != end && IsParameter(static_cast<uint8_t>(*final))) ++final;
+  if (final == end) return nullptr;
+  const auto length = std::min(static_cast<std::size_t>(final - p - 2), kMaxPending - 2);
+  Finish(static_cast<uint8_t>(*final), std::string_view(p + 2, length));
+  return final + 1;
+}
+
+void LocalAnsiWriter::WriteCursorPosition(int column, int row, std::string_view sequence) {
+  // A number is read to 16 bits, and a sign is no parameter: those positions are read as text.
+  constexpr int kRead = 0xFFFF;
+  if (pendingSize_ != 0 || column < 0 || row < 0 || column > kRead || row > kRead) {
+    Write(sequence);
+    return;
+  }
+  MoveTo(column, row);
+}
+
+void LocalAnsiWriter::InSequence(uint8_t c) {
+  if (pendingSize_ == 1) {
     AfterEsc(c);
-  } else if (pending_.size() == 2) {
+  } else if (pendingSize_ == 2) {
     AfterBracket(c);
   } else {
     Collecting(c);
@@ -49,14 +122,17 @@ void LocalAnsiWriter::Ground(uint8_t c) {
   platform::Console& con = *console_;
   switch (c) {
     case kEsc:
-      pending_.assign(1, static_cast<char>(kEsc));
+      pending_[0] = static_cast<char>(kEsc);
+      pendingSize_ = 1;
       return;
     case 0x00:
       return;
     case 0x08:
     case 0x7F:
       if (con.WhereX() == 1) return;
-      con.Write("\b \b");
+      con.Write('\b');
+      con.Write(' ');
+      con.Write('\b');
       return;
     case 0x09:
       con.Write(' ');
@@ -72,23 +148,23 @@ void LocalAnsiWriter::Ground(uint8_t c) {
 
 void LocalAnsiWriter::AfterEsc(uint8_t c) {
   if (c == '[') {
-    pending_ += '[';
+    pending_[pendingSize_++] = '[';
   } else if (c == kEsc) {
     console_->Write(kEsc);
   } else {
     console_->Write(kEsc);
     console_->Write(c);
-    pending_.clear();
+    pendingSize_ = 0;
   }
 }
 
 void LocalAnsiWriter::AfterBracket(uint8_t c) {
   platform::Console& con = *console_;
   if (IsDigit(c)) {
-    pending_ += static_cast<char>(c);
+    pending_[pendingSize_++] = static_cast<char>(c);
     return;
   }
-  pending_.clear();
+  pendingSize_ = 0;
   switch (c) {
     case 's':  // SCP -- save cursor position
       savedX_ = con.WhereX();
@@ -122,12 +198,13 @@ void LocalAnsiWriter::AfterBracket(uint8_t c) {
 }
 
 void LocalAnsiWriter::Collecting(uint8_t c) {
-  if (IsDigit(c) || c == ';') {
-    if (pending_.size() < kMaxPending) pending_ += static_cast<char>(c);
+  if (IsParameter(c)) {
+    if (pendingSize_ < kMaxPending) pending_[pendingSize_++] = static_cast<char>(c);
     return;
   }
-  std::string params = pending_.substr(2);
-  pending_.clear();
+  // Finish reads the parameters where they lie: nothing writes to the buffer before it returns.
+  const std::string_view params(pending_.data() + 2, pendingSize_ - 2);
+  pendingSize_ = 0;
   Finish(c, params);
 }
 
@@ -178,10 +255,10 @@ void LocalAnsiWriter::Finish(uint8_t final, std::string_view params) {
 }
 
 void LocalAnsiWriter::SelectGraphicRendition(std::string_view params) {
-  platform::Console& con = *console_;
+  // Each number acts on what the one before left; the console takes the result.
+  uint8_t a = console_->TextAttr();
   for (;;) {
-    unsigned n = ReadNumber(params);
-    uint8_t a = con.TextAttr();
+    const unsigned n = ReadNumber(params);
     if (n == 0) {
       a = 7;
     } else if (n == 1) {
@@ -193,10 +270,10 @@ void LocalAnsiWriter::SelectGraphicRendition(std::string_view params) {
     } else if (n >= 40 && n <= 47) {
       a = static_cast<uint8_t>((a & 0x8F) | (platform::AnsiToPcColour(n - 40) << 4));
     }
-    con.SetTextAttr(a);
-    if (params.empty() || params.front() != ';') return;
+    if (params.empty() || params.front() != ';') break;
     params.remove_prefix(1);
   }
+  console_->SetTextAttr(a);
 }
 
 }  // namespace doorkit

@@ -2,8 +2,9 @@
 // sends, so the sysop's screen shows what the caller's terminal shows.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
-#include <string>
 #include <string_view>
 
 #include "platform/screen/console.hpp"
@@ -15,17 +16,36 @@ class LocalAnsiWriter {
   explicit LocalAnsiWriter(platform::Console& console) : console_(&console) {}
   void Bind(platform::Console& console) { console_ = &console; }
 
+  // Longest sequence kept: the digits past it are dropped, the final byte still acts.
+  static constexpr std::size_t kMaxPending = 255;
+
+  // One byte at a time, each shown on its own: the same result as the text written whole.
   void Write(uint8_t c);
-  void Write(std::string_view text) {
-    for (char c : text) Write(static_cast<uint8_t>(c));
+  // A text, its runs of plain bytes handed to the console whole.
+  void Write(std::string_view text);
+  // A colour sequence as AnsiColourCode makes it for the attribute: outside a sequence it leaves
+  // just that attribute, whatever was in force, so the text needs no reading.
+  void WriteColour(uint8_t attribute, std::string_view sequence) {
+    if (pendingSize_ == 0) {
+      console_->SetTextAttr(attribute);
+    } else {
+      Write(sequence);
+    }
   }
+  // A cursor position as the door makes it, "ESC [ row ; column H": outside a sequence, with
+  // numbers that read back as they are, it is the move alone.
+  void WriteCursorPosition(int column, int row, std::string_view sequence);
   void Reset() {
-    pending_.clear();
+    pendingSize_ = 0;
     savedX_ = savedY_ = 1;
   }
-  const std::string& Pending() const { return pending_; }
+  std::string_view Pending() const { return {pending_.data(), pendingSize_}; }
 
  private:
+  void InSequence(uint8_t c);
+  // A sequence with parameters that the text holds whole, from its ESC at p: acted on, and the
+  // byte after it returned; null when the text does not hold one there.
+  const char* WholeSequence(const char* p, const char* end);
   void Ground(uint8_t c);
   void AfterEsc(uint8_t c);
   void AfterBracket(uint8_t c);
@@ -35,7 +55,9 @@ class LocalAnsiWriter {
   void MoveTo(long x, long y);
 
   platform::Console* console_;
-  std::string pending_;  // empty, ESC, or ESC "[" and the parameters so far
+  // Empty, ESC, or ESC "[" and the parameters so far.
+  std::array<char, kMaxPending> pending_;
+  std::size_t pendingSize_ = 0;
   int savedX_ = 1;
   int savedY_ = 1;
 };

@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <string>
+
+#include "doorkit/comms/door_output.hpp"
 #include "test_support/door_fixture.hpp"
 
 namespace doorkit {
@@ -124,6 +128,126 @@ TEST_F(LocalAnsiWriterTest, OverlongSequenceStaysBounded) {
   EXPECT_LE(LocalWriter().Pending().size(), 255u);
   LocalWriter().Write("m");
   EXPECT_TRUE(LocalWriter().Pending().empty());
+}
+
+// Texts made mostly of what the door sends: glyphs, sequences whole and broken, control bytes.
+std::string RandomOutput(std::mt19937& random, std::size_t length) {
+  static constexpr std::string_view kPieces[] = {
+      "PAUSE",       "\xfe",    "\x1b[",  "\x1b",   "\x1b[0;1;33;44m",
+      "\x1b[12;40H", "\x1b[2J", "\x1b[K", "\x1b[s", "\x1b[u",
+      "\x1b[3D",     "\x1b[A",  "\x1b[C", "\x1b[B", "0",
+      "12",          ";",       "m",      "H",      "J",
+      "\r\n",        "\r",      "\n",     "\b",     "\t",
+      "\f",          "\x7f",    "\a",     "x",      std::string_view("\0", 1)};
+  std::string text;
+  while (text.size() < length) {
+    if (random() % 64 == 0) {
+      // Parameters about as long as the writer keeps: past the bound, the rest go unread.
+      text += "\x1b[" + std::string(248 + random() % 10, '0') + "5;10H";
+    } else if (random() % 4 == 0) {
+      text += static_cast<char>(random());
+    } else {
+      text += kPieces[random() % std::size(kPieces)];
+    }
+  }
+  return text;
+}
+
+// Everything the writer leaves on its console.
+struct ConsoleState {
+  platform::ScreenCells cells;
+  int column, row, bells;
+  uint8_t attr;
+  std::string pending;
+  bool operator==(const ConsoleState&) const = default;
+};
+
+ConsoleState StateOf(platform::Console& console, const LocalAnsiWriter& writer) {
+  return {console.Cells(),     console.CursorColumn(), console.CursorRow(),
+          console.TakeBells(), console.TextAttr(),     std::string(writer.Pending())};
+}
+
+// The writer given a text whole, in pieces, or byte by byte leaves the same screen behind: the
+// runs it hands the console whole wrap, scroll and colour exactly as single glyphs do.
+TEST(LocalAnsiWriterRuns, TextsInRunsLeaveWhatSingleBytesLeave) {
+  struct Window {
+    int x1, y1, x2, y2;
+  };
+  const Window windows[] = {{1, 1, 80, 25}, {1, 1, 80, 23}, {1, 24, 80, 25}, {11, 5, 20, 8}};
+  std::mt19937 random(28);
+  for (int round = 0; round < 400; ++round) {
+    const Window& w = windows[round % std::size(windows)];
+    const std::string text = RandomOutput(random, random() % 600);
+    platform::Console whole;
+    platform::Console single;
+    for (platform::Console* c : {&whole, &single}) {
+      c->SetWindow(w.x1, w.y1, w.x2, w.y2);
+      c->SetTextAttr(0x1E);
+    }
+    LocalAnsiWriter inRuns(whole);
+    LocalAnsiWriter byByte(single);
+    // Every other text whole, so long sequences too lie in one piece.
+    const std::size_t most = round % 2 == 0 ? text.size() + 1 : 90;
+    for (std::size_t at = 0; at < text.size();) {
+      const std::size_t piece = std::min<std::size_t>(text.size() - at, random() % most);
+      inRuns.Write(std::string_view(text).substr(at, piece));
+      at += piece;
+    }
+    for (char c : text) byByte.Write(static_cast<uint8_t>(c));
+    ASSERT_EQ(StateOf(whole, inRuns), StateOf(single, byByte))
+        << "round " << round << ": " << testing::PrintToString(text);
+  }
+}
+
+// A colour the door sets leaves on the screen what its sequence read byte by byte leaves, from
+// any attribute, and inside a sequence left pending it is read as bytes.
+TEST(LocalAnsiWriterDoorSequences, AColourSetIsItsSequenceRead) {
+  for (int before : {0x00, 0x07, 0x1E, 0x8F, 0xFF}) {
+    for (int a = 0; a < 256; ++a) {
+      const auto attribute = static_cast<uint8_t>(a);
+      const AnsiSequence s = AnsiColourSequence(attribute);
+      for (std::string_view pending : {"", "\x1b", "\x1b[", "\x1b[1"}) {
+        platform::Console read;
+        platform::Console set;
+        LocalAnsiWriter reader(read);
+        LocalAnsiWriter setter(set);
+        for (platform::Console* c : {&read, &set}) c->SetTextAttr(static_cast<uint8_t>(before));
+        reader.Write(pending);
+        setter.Write(pending);
+        for (char c : s.View()) reader.Write(static_cast<uint8_t>(c));
+        setter.WriteColour(attribute, s.View());
+        ASSERT_EQ(StateOf(set, setter), StateOf(read, reader))
+            << before << " " << a << " " << testing::PrintToString(pending);
+      }
+    }
+  }
+}
+
+// A cursor position the door sends moves the cursor as its sequence read byte by byte does, for
+// places in and out of the window, numbers past what is read, and signs.
+TEST(LocalAnsiWriterDoorSequences, ACursorPositionIsItsSequenceRead) {
+  const int numbers[] = {-70000, -1, 0, 1, 5, 23, 24, 25, 26, 80, 81, 65535, 65536, 65541};
+  for (int column : numbers) {
+    for (int row : numbers) {
+      const AnsiSequence s = CursorPosition(column, row);
+      for (std::string_view pending : {"", "\x1b", "\x1b[", "\x1b[1"}) {
+        platform::Console read;
+        platform::Console moved;
+        LocalAnsiWriter reader(read);
+        LocalAnsiWriter mover(moved);
+        for (platform::Console* c : {&read, &moved}) {
+          c->SetWindow(1, 1, 80, 23);
+          c->GotoXY(7, 3);
+        }
+        reader.Write(pending);
+        mover.Write(pending);
+        for (char c : s.View()) reader.Write(static_cast<uint8_t>(c));
+        mover.WriteCursorPosition(column, row, s.View());
+        ASSERT_EQ(StateOf(moved, mover), StateOf(read, reader))
+            << column << " " << row << " " << testing::PrintToString(pending);
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -36,7 +36,7 @@ Text RowText(const ScreenImage& image, int row, bool ansi, uint8_t& lastSent) {
     uint8_t ch = image[Offset(column, row)];
     uint8_t attr = image[Offset(column, row) + 1];
     if (ansi && attr != lastSent) {
-      out += AnsiColourCode(attr);
+      out += AnsiColourSequence(attr).View();
       lastSent = attr;
     }
     out += static_cast<char>(ch);

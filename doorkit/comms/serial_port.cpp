@@ -32,9 +32,11 @@ bool Held() {
   return port.softwareFlowControl && port.held && !port.device->KernelFlowControl();
 }
 
-bool LineUp() {
-  SerialPort& port = Port();
+bool LineUp(SerialPort& port) {
   return port.open && !port.lost && port.device->Carrier();
+}
+bool LineUp() {
+  return LineUp(Port());
 }
 
 void DropOutput() {
@@ -313,11 +315,16 @@ void TxPut(uint8_t byte) {
 }
 
 void TxPutText(std::string_view bytes) {
+  // Every text for the caller passes here, a few each frame of an animation: the port is looked
+  // up once.
   SerialPort& port = Port();
-  if (bytes.empty() || !LineUp()) return;
+  if (bytes.empty() || !LineUp(port)) return;
   if (port.outputAt > 0 && port.outputAt == port.output.size()) DropOutput();
   port.output.append(bytes);
-  if (TxPending() < kTxGatherLimit || port.waitingForRoom || port.runEnding) return;
+  if (port.output.size() - port.outputAt < kTxGatherLimit || port.waitingForRoom ||
+      port.runEnding) {
+    return;
+  }
   TxFlush();
   if (TxPending() < kTxGatherLimit || gRoomWaiter == nullptr) return;
   // Only the outermost text waits: what the sysop's keys print meanwhile is gathered behind it.

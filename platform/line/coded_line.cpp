@@ -41,6 +41,23 @@ WriteResult CodedLine::FlushPending(int64_t deadlineMs) {
   return WriteResult::kSent;
 }
 
+size_t CodedLine::TakenOf(const uint8_t* bytes, size_t count, size_t sent) {
+  // Rare (the line took part of a write): each byte is encoded again to find where it ended.
+  size_t end = 0;
+  for (size_t i = 0; i < count; ++i) {
+    one_.clear();
+    codec_->Encode(bytes[i], one_);
+    const size_t next = end + one_.size();
+    if (next > sent) {
+      if (sent == end) return i;
+      pending_.assign(encoded_, sent, next - sent);
+      return i + 1;
+    }
+    end = next;
+  }
+  return count;
+}
+
 WriteResult CodedLine::WriteSome(const uint8_t* bytes, size_t count, int64_t deadlineMs,
                                  size_t* written) {
   *written = 0;
@@ -48,26 +65,19 @@ WriteResult CodedLine::WriteSome(const uint8_t* bytes, size_t count, int64_t dea
   if (r != WriteResult::kSent || count == 0) return r;
 
   const size_t take = std::min(count, kChunk);
-  encoded_.clear();
-  ends_.clear();
-  for (size_t i = 0; i < take; ++i) {
-    codec_->Encode(bytes[i], encoded_);
-    ends_.push_back(static_cast<uint32_t>(encoded_.size()));
-  }
   size_t sent = 0;
+  if (codec_->SendsAsIs()) {
+    r = inner_->WriteSome(bytes, take, deadlineMs, &sent);
+    if (sent == 0) return r == WriteResult::kSent ? WriteResult::kTimedOut : r;
+    *written = sent;
+    return WriteResult::kSent;
+  }
+  encoded_.clear();
+  codec_->EncodeRun(bytes, take, encoded_);
   r = inner_->WriteSome(reinterpret_cast<const uint8_t*>(encoded_.data()), encoded_.size(),
                         deadlineMs, &sent);
   if (sent == 0) return r == WriteResult::kSent ? WriteResult::kTimedOut : r;
-
-  // The door bytes whose encoding went out whole, and the one cut short, if any.
-  size_t whole =
-      static_cast<size_t>(std::upper_bound(ends_.begin(), ends_.end(), sent) - ends_.begin());
-  size_t done = whole == 0 ? 0 : ends_[whole - 1];
-  if (whole < take && sent > done) {
-    pending_.assign(encoded_, sent, ends_[whole] - sent);
-    ++whole;
-  }
-  *written = whole;
+  *written = sent == encoded_.size() ? take : TakenOf(bytes, take, sent);
   return WriteResult::kSent;
 }
 

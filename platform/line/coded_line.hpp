@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "platform/line/line_device.hpp"
 
@@ -15,8 +14,15 @@ namespace platform {
 class LineCodec {
  public:
   virtual ~LineCodec() = default;
-  // Appends the line's bytes for one byte from the door (at least one).
+  // Appends the line's bytes for one byte from the door (at least one). They depend on that byte
+  // alone, whatever went before it.
   virtual void Encode(uint8_t byte, std::string& out) = 0;
+  // The same for a run of the door's bytes, with the bytes that need no change appended at once.
+  virtual void EncodeRun(const uint8_t* bytes, size_t count, std::string& out) {
+    for (size_t i = 0; i < count; ++i) Encode(bytes[i], out);
+  }
+  // True when every byte goes out as it is, so the line can hand on the door's own.
+  virtual bool SendsAsIs() const { return false; }
   // Takes one byte from the line and appends the door's bytes it completes (maybe none).
   virtual void Decode(uint8_t byte, std::string& out) = 0;
 };
@@ -51,12 +57,15 @@ class CodedLine final : public LineDevice {
 
  private:
   WriteResult FlushPending(int64_t deadlineMs);
+  // The door bytes of the run whose encoding went out with the first `sent` bytes of encoded_;
+  // the rest of one cut short goes to pending_.
+  size_t TakenOf(const uint8_t* bytes, size_t count, size_t sent);
 
   std::unique_ptr<LineDevice> inner_;
   std::unique_ptr<LineCodec> codec_;
   std::string pending_;  // the unsent tail of the last character
-  std::string encoded_;
-  std::vector<uint32_t> ends_;  // where each door byte's encoding ends in encoded_
+  std::string encoded_;  // kept between writes, as is one byte's encoding
+  std::string one_;
   std::string decoded_;
 };
 

@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
 #include "platform/charset/cp437.hpp"
+#include "platform/line/enter_codec.hpp"
 #include "platform/line/telnet_codec.hpp"
 #include "platform/line/utf8_codec.hpp"
 
@@ -111,6 +113,47 @@ TEST(CodedLine, TelnetUnderUtf8) {
   auto telnetOnly = TelnetLine(std::make_unique<Wire>(raw));
   SendAll(*telnetOnly, "\xFF");
   EXPECT_EQ(raw.wire, "\xFF\xFF");
+}
+
+template <class C>
+std::unique_ptr<LineCodec> MakeCodec() {
+  return std::make_unique<C>();
+}
+
+// Runs encoded at once, over a device that takes a few bytes at a time: the wire carries what
+// each byte encoded alone gives, in order, whatever the device cuts.
+TEST(CodedLine, RunsGoOutAsTheirBytesOneByOne) {
+  struct Case {
+    const char* name;
+    std::unique_ptr<LineDevice> (*line)(std::unique_ptr<LineDevice>);
+    std::unique_ptr<LineCodec> (*codec)();
+  };
+  const Case cases[] = {
+      {"enter", EnterLine, MakeCodec<EnterCodec>},
+      {"telnet", TelnetLine, MakeCodec<TelnetCodec>},
+      {"utf8", Utf8Line, MakeCodec<Utf8Codec>},
+  };
+  std::mt19937 random(437);
+  for (const Case& c : cases) {
+    for (size_t take : {1u, 2u, 3u, 7u, 100000u}) {
+      SCOPED_TRACE(std::string(c.name) + " " + std::to_string(take));
+      std::string text;
+      for (int i = 0; i < 3000; ++i) {
+        text += random() % 4 == 0 ? static_cast<char>(0xC0 + random() % 64)
+                                  : static_cast<char>(random() % 4 == 0 ? 0xFF : 'a' + i % 26);
+      }
+      std::string expected;
+      auto codec = c.codec();
+      for (char b : text) codec->Encode(static_cast<uint8_t>(b), expected);
+      WireRecord r;
+      r.takePerWrite = take;
+      auto line = c.line(std::make_unique<Wire>(r));
+      SendAll(*line, text);
+      size_t n = 0;
+      ASSERT_EQ(line->WriteSome(nullptr, 0, 0, &n), WriteResult::kSent);  // flushes any tail
+      EXPECT_EQ(r.wire, expected);
+    }
+  }
 }
 
 TEST(CodedLine, ClosesTheDeviceUnderIt) {

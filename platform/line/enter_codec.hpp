@@ -14,6 +14,10 @@ namespace platform {
 class EnterCodec final : public LineCodec {
  public:
   void Encode(uint8_t byte, std::string& out) override { out += static_cast<char>(byte); }
+  void EncodeRun(const uint8_t* bytes, size_t count, std::string& out) override {
+    out.append(reinterpret_cast<const char*>(bytes), count);
+  }
+  bool SendsAsIs() const override { return true; }
   void Decode(uint8_t byte, std::string& out) override;
 
  private:

@@ -1,6 +1,8 @@
 // The telnet filter and the doubling of IAC.
 #include "platform/line/telnet_codec.hpp"
 
+#include <algorithm>
+
 namespace platform {
 
 namespace {
@@ -74,6 +76,18 @@ void TelnetFilter::Feed(uint8_t byte, std::string& out) {
 void TelnetCodec::Encode(uint8_t byte, std::string& out) {
   out += static_cast<char>(byte);
   if (byte == kTelnetIac) out += static_cast<char>(byte);
+}
+
+void TelnetCodec::EncodeRun(const uint8_t* bytes, size_t count, std::string& out) {
+  const uint8_t* const end = bytes + count;
+  while (bytes != end) {
+    const uint8_t* iac = std::find(bytes, end, kTelnetIac);
+    // The IAC goes out with the run before it, then once more on its own.
+    const uint8_t* runEnd = iac == end ? end : iac + 1;
+    out.append(reinterpret_cast<const char*>(bytes), static_cast<size_t>(runEnd - bytes));
+    if (iac != end) out += static_cast<char>(kTelnetIac);
+    bytes = runEnd;
+  }
 }
 
 std::unique_ptr<LineDevice> TelnetLine(std::unique_ptr<LineDevice> inner) {

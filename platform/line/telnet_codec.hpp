@@ -34,6 +34,7 @@ class TelnetFilter {
 class TelnetCodec final : public LineCodec {
  public:
   void Encode(uint8_t byte, std::string& out) override;
+  void EncodeRun(const uint8_t* bytes, size_t count, std::string& out) override;
   void Decode(uint8_t byte, std::string& out) override { filter_.Feed(byte, out); }
 
  private:

@@ -1,6 +1,8 @@
 // CP437 to UTF-8 for the caller's terminal, and back for what the caller types.
 #include "platform/line/utf8_codec.hpp"
 
+#include <algorithm>
+
 #include "platform/charset/cp437.hpp"
 
 namespace platform {
@@ -54,6 +56,18 @@ void Utf8Decoder::Feed(uint8_t byte, std::string& out) {
   // The sequence broke off: it is dropped, and this byte starts afresh.
   if (step == Utf8StreamDecoder::Step::kBroken) step = utf8_.Feed(byte);
   if (step == Utf8StreamDecoder::Step::kCharacter) AppendCodePointAsCp437(utf8_.CodePoint(), out);
+}
+
+void Utf8Codec::EncodeRun(const uint8_t* bytes, size_t count, std::string& out) {
+  const uint8_t* const end = bytes + count;
+  while (bytes != end) {
+    // ASCII is UTF-8 as it stands: a run of it goes in at once.
+    const uint8_t* high = std::find_if(bytes, end, [](uint8_t b) { return b >= 0x80; });
+    out.append(reinterpret_cast<const char*>(bytes), static_cast<size_t>(high - bytes));
+    if (high == end) return;
+    AppendCp437AsUtf8(*high, out);
+    bytes = high + 1;
+  }
 }
 
 std::unique_ptr<LineDevice> Utf8Line(std::unique_ptr<LineDevice> inner) {

@@ -35,6 +35,7 @@ class Utf8Decoder {
 class Utf8Codec final : public LineCodec {
  public:
   void Encode(uint8_t byte, std::string& out) override { AppendCp437AsUtf8(byte, out); }
+  void EncodeRun(const uint8_t* bytes, size_t count, std::string& out) override;
   void Decode(uint8_t byte, std::string& out) override { decoder_.Feed(byte, out); }
 
  private:

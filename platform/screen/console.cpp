@@ -6,10 +6,7 @@
 namespace platform {
 
 Console::Console() {
-  for (int i = 0; i < kScreenBytes; i += 2) {
-    cells_[i] = ' ';
-    cells_[i + 1] = 7;
-  }
+  ClearWindow();
 }
 
 void Console::SetWindow(int x1, int y1, int x2, int y2) {
@@ -22,22 +19,29 @@ void Console::SetWindow(int x1, int y1, int x2, int y2) {
   cursorY_ = y1;
 }
 
+void Console::Blank(int x1, int x2, int y) {
+  uint8_t* cell = cells_.data() + Offset(x1, y);
+  const uint8_t attr = attr_;
+  for (int n = x2 - x1 + 1; n > 0; --n, cell += 2) {
+    cell[0] = ' ';
+    cell[1] = attr;
+  }
+}
+
 void Console::ClearWindow() {
-  for (int y = winY1_; y <= winY2_; ++y) {
-    for (int x = winX1_; x <= winX2_; ++x) {
-      cells_[Offset(x, y)] = ' ';
-      cells_[Offset(x, y) + 1] = attr_;
-    }
+  // The first row blanked cell by cell, the others copied from it.
+  Blank(winX1_, winX2_, winY1_);
+  const auto first = cells_.begin() + Offset(winX1_, winY1_);
+  const int width = (winX2_ - winX1_ + 1) * 2;
+  for (int y = winY1_ + 1; y <= winY2_; ++y) {
+    std::copy_n(first, width, cells_.begin() + Offset(winX1_, y));
   }
   cursorX_ = winX1_;
   cursorY_ = winY1_;
 }
 
 void Console::ClearToEndOfLine() {
-  for (int x = cursorX_; x <= winX2_; ++x) {
-    cells_[Offset(x, cursorY_)] = ' ';
-    cells_[Offset(x, cursorY_) + 1] = attr_;
-  }
+  Blank(cursorX_, winX2_, cursorY_);
 }
 
 void Console::GotoXY(int x, int y) {
@@ -53,10 +57,7 @@ void Console::ScrollUp() {
     std::copy_n(cells_.begin() + Offset(winX1_, y + 1), (winX2_ - winX1_ + 1) * 2,
                 cells_.begin() + Offset(winX1_, y));
   }
-  for (int x = winX1_; x <= winX2_; ++x) {
-    cells_[Offset(x, winY2_)] = ' ';
-    cells_[Offset(x, winY2_) + 1] = attr_;
-  }
+  Blank(winX1_, winX2_, winY2_);
 }
 
 void Console::LineFeed() {
@@ -67,7 +68,7 @@ void Console::LineFeed() {
   }
 }
 
-void Console::Write(uint8_t byte) {
+void Console::Control(uint8_t byte) {
   switch (byte) {
     case '\r':
       cursorX_ = winX1_;
@@ -78,24 +79,40 @@ void Console::Write(uint8_t byte) {
     case '\b':
       if (cursorX_ > winX1_) --cursorX_;
       return;
-    case 7:
+    default:  // BEL
       ++bells_;
       return;
-    default:
-      break;
-  }
-  cells_[Offset(cursorX_, cursorY_)] = byte;
-  cells_[Offset(cursorX_, cursorY_) + 1] = attr_;
-  if (cursorX_ < winX2_) {
-    ++cursorX_;
-  } else {
-    cursorX_ = winX1_;
-    LineFeed();
   }
 }
 
 void Console::Write(std::string_view bytes) {
-  for (char c : bytes) Write(static_cast<uint8_t>(c));
+  const auto* p = reinterpret_cast<const uint8_t*>(bytes.data());
+  const uint8_t* const end = p + bytes.size();
+  while (p != end) {
+    if (MovesTheCursor(*p)) {
+      Control(*p++);
+      continue;
+    }
+    // A run of glyphs goes into the row in one pass, up to the window's right edge; the last cell
+    // there wraps as a single glyph does. A cursor right of the edge still takes one glyph.
+    const std::ptrdiff_t room = std::max(winX2_ - cursorX_ + 1, 1);
+    const std::ptrdiff_t left = end - p;
+    const std::ptrdiff_t most = std::min(room, left);
+    uint8_t* cell = cells_.data() + Offset(cursorX_, cursorY_);
+    const uint8_t attr = attr_;
+    std::ptrdiff_t n = 0;
+    for (; n < most && !MovesTheCursor(p[n]); ++n) {
+      cell[2 * n] = p[n];
+      cell[2 * n + 1] = attr;
+    }
+    p += n;
+    if (n == room) {
+      cursorX_ = winX1_;
+      LineFeed();
+    } else {
+      cursorX_ += static_cast<int>(n);
+    }
+  }
 }
 
 int Console::TakeBells() {

@@ -35,7 +35,21 @@ class Console {
 
   // Console write: CR, LF (scrolling in the window), BS (no erase), BEL; every other byte is a
   // glyph.
-  void Write(uint8_t byte);
+  void Write(uint8_t byte) {
+    if (MovesTheCursor(byte)) {
+      Control(byte);
+      return;
+    }
+    uint8_t* cell = cells_.data() + Offset(cursorX_, cursorY_);
+    cell[0] = byte;
+    cell[1] = attr_;
+    if (cursorX_ < winX2_) {
+      ++cursorX_;
+    } else {
+      cursorX_ = winX1_;
+      LineFeed();
+    }
+  }
   void Write(std::string_view bytes);
 
   uint16_t CursorShape() const { return cursorShape_; }
@@ -62,6 +76,16 @@ class Console {
 
  private:
   static int Offset(int x, int y) { return ((y - 1) * kScreenColumns + (x - 1)) * 2; }
+  // CR, LF, BS and BEL: the bytes that are no glyph.
+  static bool MovesTheCursor(uint8_t byte) { return kMovesTheCursor[byte]; }
+  static constexpr std::array<bool, 256> kMovesTheCursor = [] {
+    std::array<bool, 256> table{};
+    for (uint8_t b : {'\r', '\n', '\b', '\a'}) table[b] = true;
+    return table;
+  }();
+  // Columns x1-x2 of row y (whole-screen) as blanks in the current attribute.
+  void Blank(int x1, int x2, int y);
+  void Control(uint8_t byte);  // one of MovesTheCursor's
   void LineFeed();
   void ScrollUp();
 

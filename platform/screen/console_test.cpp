@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <random>
 #include <string>
 #include <utility>
 
@@ -149,6 +150,36 @@ TEST(Console, ClearToEndOfLineStopsAtTheWindowAndKeepsTheCursor) {
   EXPECT_EQ(Row(console, 1, 29, 42), "xx          xx");
   EXPECT_EQ(console.AttrAt(40, 1), 0x4F);
   EXPECT_EQ(console.WhereX(), 31);
+}
+
+// A text written whole wraps, scrolls and colours cell for cell as the same bytes written singly,
+// in any window and from any column, the right edge and the bottom row included.
+TEST(Console, WritingATextWholeIsWritingItByteByByte) {
+  const std::array<std::array<int, 4>, 4> windows = {
+      {{1, 1, 80, 25}, {1, 1, 80, 23}, {11, 5, 20, 8}, {80, 1, 80, 25}}};
+  std::mt19937 random(80);
+  for (int round = 0; round < 200; ++round) {
+    const auto [x1, y1, x2, y2] = windows[round % windows.size()];
+    std::string text;
+    for (std::size_t n = random() % 400; text.size() < n;) {
+      static constexpr char kBytes[] = "abc\r\n\b\a\x1b\xdb";
+      text += random() % 3 == 0 ? static_cast<char>(random()) : kBytes[random() % 9];
+    }
+    const int column = static_cast<int>(random() % 10) + 1;
+    Console whole;
+    Console single;
+    for (Console* c : {&whole, &single}) {
+      c->SetWindow(x1, y1, x2, y2);
+      c->GotoXY(column, 1);
+      c->SetTextAttr(0x4F);
+    }
+    whole.Write(text);
+    for (char c : text) single.Write(static_cast<uint8_t>(c));
+    ASSERT_EQ(whole.Cells(), single.Cells()) << testing::PrintToString(text);
+    ASSERT_EQ(whole.CursorColumn(), single.CursorColumn());
+    ASSERT_EQ(whole.CursorRow(), single.CursorRow());
+    ASSERT_EQ(whole.TakeBells(), single.TakeBells());
+  }
 }
 
 }  // namespace
