@@ -2,15 +2,19 @@
 // It writes one screen the size of the door's title with the door's pause prompt, animates that
 // prompt as the door does (the same bytes every 100 ms, on the first frame's schedule) until the
 // first key, which it takes; then it echoes every key (a backspace as "\b \b"), and it ends with
-// exit code 0 when the caller hangs up. Usage: floor_door [--socket=FD]; without it the caller is
-// on standard input and output.
+// exit code 0 when the caller hangs up. Usage: floor_door [--socket=FD] [--poll]; without
+// --socket the caller is on standard input and output. With --poll it waits for each key as the
+// door must, in a poll of the line, a pipe and a listening socket, instead of in the read.
 #define _GNU_SOURCE  // ppoll
 #include <errno.h>
 #include <poll.h>
 #include <signal.h>
 #include <stdint.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
@@ -84,7 +88,11 @@ static int AnimatePause(int in, int out) {
 
 int main(int argc, char** argv) {
   int in = STDIN_FILENO, out = STDOUT_FILENO;
-  if (argc > 1 && strncmp(argv[1], "--socket=", 9) == 0) in = out = atoi(argv[1] + 9);
+  int pollAsDoor = 0;
+  for (int i = 1; i < argc; ++i) {
+    if (strncmp(argv[i], "--socket=", 9) == 0) in = out = atoi(argv[i] + 9);
+    if (strcmp(argv[i], "--poll") == 0) pollAsDoor = 1;
+  }
   // A hang-up ends the reads; it must not end the program by a signal.
   signal(SIGHUP, SIG_IGN);
   signal(SIGPIPE, SIG_IGN);
@@ -117,9 +125,25 @@ int main(int argc, char** argv) {
 
   if (AnimatePause(in, out) != 0) return 0;
 
+  // What the door watches beside the line: its wake-up pipe and the console share's listening
+  // socket (here in the abstract namespace, so nothing is left behind).
+  struct pollfd watched[3] = {{-1, POLLIN, 0}, {in, POLLIN | POLLRDHUP, 0}, {-1, POLLIN, 0}};
+  if (pollAsDoor) {
+    int wake[2];
+    if (pipe(wake) != 0) return 1;
+    watched[0].fd = wake[0];
+    int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    struct sockaddr_un addr = {.sun_family = AF_UNIX};
+    snprintf(addr.sun_path + 1, sizeof addr.sun_path - 1, "floor_door-%d", (int)getpid());
+    if (listener < 0 || bind(listener, (struct sockaddr*)&addr, sizeof addr) != 0 ||
+        listen(listener, 4) != 0)
+      return 1;
+    watched[2].fd = listener;
+  }
   char keys[512];
   char echo[sizeof keys * 3];
   for (;;) {
+    if (pollAsDoor && poll(watched, 3, -1) < 0 && errno != EINTR) return 1;
     ssize_t n = read(in, keys, sizeof keys);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return 0;

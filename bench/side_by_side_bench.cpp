@@ -47,11 +47,12 @@ constexpr std::string_view kReasonPrompt = "[*>> ";
 // Every frame of the animated PAUSE moves the cursor to the word first.
 constexpr std::string_view kPauseFrame = "\x1b[20;38H";
 
-enum class Program { kFloor, kDoor };
+// The polling floor is the floor waiting for each key in a poll of what the door watches.
+enum class Program { kFloor, kDoor, kPollingFloor };
 enum class Transport { kPty, kSocket };
 
 const char* Name(Program p) {
-  return p == Program::kFloor ? "floor" : "door";
+  return p == Program::kFloor ? "floor" : p == Program::kDoor ? "door" : "polling floor";
 }
 const char* Name(Transport t) {
   return t == Transport::kPty ? "pty" : "socket";
@@ -113,6 +114,7 @@ class Run {
     launch.dir = files.Dir();
     launch.args = {program == Program::kDoor ? options.door : options.floor};
     if (program == Program::kDoor) launch.args.emplace_back(config);
+    if (program == Program::kPollingFloor) launch.args.emplace_back("--poll");
     winsize ws{};
     ws.ws_row = 25;
     ws.ws_col = 80;
@@ -346,7 +348,8 @@ struct Figures {
   std::vector<double> execCpuUs, execFaults;  // traced: from the exec to the first write
   int systemCalls = -1;                       // the same span, counted once
   double reasonHwmKib = -1;
-  double keyCpuUs = -1;  // CPU per echoed key, idle taken off
+  double keyCpuUs = -1;         // CPU per echoed key, idle taken off
+  double pollingKeyCpuUs = -1;  // the floor's: the same, waiting as the door must
   int hangUps = 0, cleanEnds = 0;
 };
 
@@ -403,7 +406,7 @@ bool ReachEchoPrompt(Run& run, Program program) {
   size_t pause = run.WaitFor("PAUSE");
   if (pause == std::string::npos || run.WaitFor(kPauseEnd, pause) == std::string::npos)
     return false;
-  if (program == Program::kFloor) {
+  if (program != Program::kDoor) {
     run.Drain(50);
     run.CallerTypes("\r");  // taken by the pause, never echoed
   } else {
@@ -428,44 +431,48 @@ double EchoOnce(Run& run, bool letter) {
   return MsBetween(sent, Clock::now());
 }
 
-// Both programs at their prompts at once, the keys sent to each in turn.
+// The floor, the polling floor and the door at their prompts at once, the keys sent to each in
+// turn.
 void EchoBoth(const Options& options, Transport transport, const DoorFiles& files, Figures& floor,
               Figures& door) {
   Run floorRun(options, Program::kFloor, transport, files);
+  Run pollingRun(options, Program::kPollingFloor, transport, files);
   Run doorRun(options, Program::kDoor, transport, files);
-  if (!ReachEchoPrompt(floorRun, Program::kFloor) || !ReachEchoPrompt(doorRun, Program::kDoor)) {
+  Run* runs[3] = {&floorRun, &pollingRun, &doorRun};
+  if (!ReachEchoPrompt(floorRun, Program::kFloor) ||
+      !ReachEchoPrompt(pollingRun, Program::kPollingFloor) ||
+      !ReachEchoPrompt(doorRun, Program::kDoor)) {
     std::fprintf(stderr, "echo on %s: no prompt\n", Name(transport));
     return;
   }
-  // What each uses idle at its prompt, over a second, is taken off its CPU for the keys.
-  double idleBefore[2] = {bench::ProcessCpuMs(floorRun.Pid()), bench::ProcessCpuMs(doorRun.Pid())};
+  // What each uses idle at its prompt, over half a second, is taken off its CPU for the keys.
+  double idleBefore[3], cpuBefore[3];
+  for (int p = 0; p < 3; ++p) idleBefore[p] = bench::ProcessCpuMs(runs[p]->Pid());
   auto idleStart = Clock::now();
-  floorRun.Drain(500);
-  doorRun.Drain(500);
+  for (Run* run : runs) run->Drain(500 / 3);
   double idleMs = MsBetween(idleStart, Clock::now());
-  double cpuBefore[2] = {bench::ProcessCpuMs(floorRun.Pid()), bench::ProcessCpuMs(doorRun.Pid())};
+  for (int p = 0; p < 3; ++p) cpuBefore[p] = bench::ProcessCpuMs(runs[p]->Pid());
   auto keysStart = Clock::now();
   for (int i = 0; i < options.keys; ++i) {
     bool letter = i % 2 == 0;
-    Run* order[2] = {&floorRun, &doorRun};
-    if ((i / 2) % 2 == 1) std::swap(order[0], order[1]);
+    Run* order[3] = {&floorRun, &pollingRun, &doorRun};
+    std::rotate(order, order + (i / 2) % 3, order + 3);
     for (Run* run : order) {
       double ms = EchoOnce(*run, letter);
       if (ms < 0) {
         std::fprintf(stderr, "echo on %s: a key was not echoed\n", Name(transport));
         return;
       }
-      (run == &floorRun ? floor : door).echoMs.push_back(ms);
+      if (run != &pollingRun) (run == &floorRun ? floor : door).echoMs.push_back(ms);
       run->Drain(1);
     }
   }
   double keysMs = MsBetween(keysStart, Clock::now());
-  Figures* both[2] = {&floor, &door};
-  Run* runs[2] = {&floorRun, &doorRun};
-  for (int p = 0; p < 2; ++p) {
+  double* perKey[3] = {&floor.keyCpuUs, &floor.pollingKeyCpuUs, &door.keyCpuUs};
+  for (int p = 0; p < 3; ++p) {
     double idleRate = (cpuBefore[p] - idleBefore[p]) / idleMs;
     double used = bench::ProcessCpuMs(runs[p]->Pid()) - cpuBefore[p] - idleRate * keysMs;
-    both[p]->keyCpuUs = used * 1000 / options.keys;
+    *perKey[p] = used * 1000 / options.keys;
   }
   floor.reasonHwmKib = static_cast<double>(ProcField(floorRun.Pid(), "status", "VmHWM:"));
   door.reasonHwmKib = static_cast<double>(ProcField(doorRun.Pid(), "status", "VmHWM:"));
@@ -474,6 +481,7 @@ void EchoBoth(const Options& options, Transport transport, const DoorFiles& file
     ++f.hangUps;
     if (run->HangUp() == 0) ++f.cleanEnds;
   }
+  pollingRun.HangUp();
 }
 
 // 1 MiB typed by a plain caller into the line chat that the sysop's F10 starts, in lines of 64
@@ -861,6 +869,8 @@ int main(int argc, char** argv) {
     a = fl.keyCpuUs, b = d.keyCpuUs;
     Row("CPU per echoed key, idle taken off", tn, a, b, "us", "at most 1.15x the floor",
         b <= a * 1.15);
+    a = fl.pollingKeyCpuUs;
+    Row("  the same, against the floor polling as the door", tn, a, b, "us", "", true);
     a = Percentile(fl.echoMs, 0.5), b = Percentile(d.echoMs, 0.5);
     Row("caller key to echo, median", tn, a, b, "ms", "at most 1.1x the floor", b <= a * 1.1);
     a = Percentile(fl.echoMs, 0.9), b = Percentile(d.echoMs, 0.9);
