@@ -8,10 +8,9 @@ seconds="${1:-20}"
 # Absolute, because some targets change their working directory.
 build="$PWD/${PARLEYBOX_FUZZ_BUILD:-build-fuzz}"
 
-# Line tables (-g1) are all that a finding's stack trace needs; -O1, as libFuzzer's own guide
-# builds its targets, compiles the whole door faster than -O2.
+# Line tables (-g1) are all that a finding's stack trace needs.
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" \
   -DPARLEYBOX_FUZZ=ON -DPARLEYBOX_TESTS=OFF ${PARLEYBOX_FUZZ_CMAKE_ARGS:-} >/dev/null
 cmake --build "$build" -j "$(nproc 2>/dev/null || echo 2)" >/dev/null
 
