@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sched.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -431,8 +432,36 @@ double EchoOnce(Run& run, bool letter) {
   return MsBetween(sent, Clock::now());
 }
 
+// Three of the cores the bench may run on (the last three, so the bench itself keeps the
+// first), or none when it has fewer.
+std::vector<int> EchoCores() {
+  cpu_set_t set;
+  std::vector<int> cores;
+  if (sched_getaffinity(0, sizeof set, &set) != 0) return cores;
+  for (int c = 0; c < CPU_SETSIZE; ++c) {
+    if (CPU_ISSET(c, &set)) cores.push_back(c);
+  }
+  if (cores.size() < 3) return {};
+  return {cores.end() - 3, cores.end()};
+}
+
+// Every thread of the process to one core.
+void PinTo(pid_t pid, int core) {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  CPU_SET(core, &set);
+  std::error_code ec;
+  for (const auto& task :
+       std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
+    sched_setaffinity(std::atoi(task.path().filename().c_str()), sizeof set, &set);
+  }
+}
+
 // The floor, the polling floor and the door at their prompts at once, the keys sent to each in
-// turn.
+// turn. On a virtual machine a wake-up costs more on some cores than on others, and more where
+// something else runs: the keys go in six blocks, and in each block the three are pinned to
+// three cores, moved on by one at each block, so each spends as many keys on every core as the
+// others.
 void EchoBoth(const Options& options, Transport transport, const DoorFiles& files, Figures& floor,
               Figures& door) {
   Run floorRun(options, Program::kFloor, transport, files);
@@ -452,8 +481,15 @@ void EchoBoth(const Options& options, Transport transport, const DoorFiles& file
   for (Run* run : runs) run->Drain(500 / 3);
   double idleMs = MsBetween(idleStart, Clock::now());
   for (int p = 0; p < 3; ++p) cpuBefore[p] = bench::ProcessCpuMs(runs[p]->Pid());
+  const std::vector<int> cores = EchoCores();
+  constexpr int kBlocks = 6;
+  const int blockKeys = std::max(2, options.keys / kBlocks / 2 * 2);
   auto keysStart = Clock::now();
   for (int i = 0; i < options.keys; ++i) {
+    if (!cores.empty() && i % blockKeys == 0) {
+      const int block = i / blockKeys;
+      for (int p = 0; p < 3; ++p) PinTo(runs[p]->Pid(), cores[(p + block) % 3]);
+    }
     bool letter = i % 2 == 0;
     Run* order[3] = {&floorRun, &pollingRun, &doorRun};
     std::rotate(order, order + (i / 2) % 3, order + 3);
@@ -817,6 +853,12 @@ int main(int argc, char** argv) {
   DoorFiles files(true);
   std::printf("door:  %s\nfloor: %s\n%d interleaved runs each, %d keys echoed each\n\n",
               options.door.c_str(), options.floor.c_str(), options.runs, options.keys);
+  if (std::vector<int> cores = EchoCores(); !cores.empty()) {
+    std::printf(
+        "the echoed keys: floor, polling floor and door each on cores %d, %d and %d in "
+        "turn\n\n",
+        cores[0], cores[1], cores[2]);
+  }
   const Transport transports[] = {Transport::kPty, Transport::kSocket};
   constexpr double kKib = 1024 / 1e6;
   Figures figures[2][2];  // [transport][program]
