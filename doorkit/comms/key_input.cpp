@@ -75,15 +75,16 @@ WaitWatchdog* gInnermostWatchdog = nullptr;
 }  // namespace
 
 WaitWatchdog::WaitWatchdog(Count count)
-    : idleStart_(SecondOf(SessionClockMs())),
-      outer_(gInnermostWatchdog),
-      goesOn_(count == Count::kGoOn && outer_ != nullptr) {
+    : outer_(gInnermostWatchdog), goesOn_(count == Count::kGoOn && outer_ != nullptr) {
+  // One reading of the clock starts the idle period and tells the status line its minutes.
+  const int64_t sessionMs = SessionClockMs();
+  idleStart_ = SecondOf(sessionMs);
   if (goesOn_) {
     idleStart_ = outer_->idleStart_;
     idlePeriods_ = outer_->idlePeriods_;
   }
   gInnermostWatchdog = this;
-  DrawStatusLine(false);
+  RefreshStatusLine(sessionMs);
 }
 
 WaitWatchdog::~WaitWatchdog() {

@@ -22,7 +22,6 @@ struct StatusLineDrawn {
   int minutesUsed = 0;
   int16_t timeLimit = 0;
   std::array<uint8_t, 2 * 80 * 2> rows{};
-  bool operator==(const StatusLineDrawn&) const = default;
 };
 
 struct StatusLineState {
@@ -36,6 +35,9 @@ struct StatusLineState {
 StatusLineState& StatusLine();
 
 void DrawStatusLine(bool clear);
+// DrawStatusLine(false) at a session-clock reading the caller already has: the rows are drawn
+// only when what they show has changed.
+void RefreshStatusLine(int64_t sessionMs);
 // Reads one local key: an ordinary key is returned, an extended key goes to the hot-key table
 // (doorkit/comms/hot_keys.hpp) and gives 0.
 uint8_t SysopKey();

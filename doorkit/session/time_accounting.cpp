@@ -56,8 +56,12 @@ int64_t NextMinuteChangeMs() {
   return NextMinuteChangeAt(SessionClockMs());
 }
 
+int16_t MinutesUsedAt(int64_t sessionMs) {
+  return static_cast<int16_t>(ElapsedSeconds(sessionMs) / 60);
+}
+
 int16_t MinutesUsed() {
-  return static_cast<int16_t>(ElapsedSeconds(SessionClockMs()) / 60);
+  return MinutesUsedAt(SessionClockMs());
 }
 
 int16_t MinutesLeftAt(int64_t sessionMs) {

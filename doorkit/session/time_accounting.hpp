@@ -9,6 +9,8 @@ namespace doorkit {
 
 // Whole minutes since the start time, 0-1439 (one turn of the day is allowed for).
 int16_t MinutesUsed();
+// The same at a session-clock reading the caller already has.
+int16_t MinutesUsedAt(int64_t sessionMs);
 // timeLimit minus MinutesUsed; negative once the limit is passed.
 int16_t MinutesLeft();
 // The same at a session-clock reading the caller already has.
