@@ -55,6 +55,11 @@ LocalAnsiWriter& LocalWriter() {
   return writer;
 }
 
+bool LocalAnsiWriter::IsPlain(std::string_view text) {
+  return std::none_of(text.begin(), text.end(),
+                      [](char c) { return EndsARun(static_cast<uint8_t>(c)); });
+}
+
 void LocalAnsiWriter::Write(uint8_t c) {
   if (pendingSize_ == 0) {
     Ground(c);

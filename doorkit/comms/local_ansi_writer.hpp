@@ -32,6 +32,16 @@ class LocalAnsiWriter {
       Write(sequence);
     }
   }
+  // Text that holds no byte the interpreter acts on itself (IsPlain): outside a sequence, the
+  // console's to write as it is.
+  void WritePlain(std::string_view text) {
+    if (pendingSize_ == 0) {
+      console_->Write(text);
+    } else {
+      Write(text);
+    }
+  }
+  static bool IsPlain(std::string_view text);
   // A cursor position as the door makes it, "ESC [ row ; column H": outside a sequence, with
   // numbers that read back as they are, it is the move alone.
   void WriteCursorPosition(int column, int row, std::string_view sequence);
