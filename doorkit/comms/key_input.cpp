@@ -85,6 +85,9 @@ WaitWatchdog::WaitWatchdog(Count count)
   }
   gInnermostWatchdog = this;
   RefreshStatusLine(sessionMs);
+  // A new idle period with time left: the first check would only find when the next change is
+  // due, and a wait for every key starts here.
+  if (!goesOn_ && MinutesLeftAt(sessionMs) >= 1) PlanNextChange(sessionMs);
 }
 
 WaitWatchdog::~WaitWatchdog() {
@@ -112,6 +115,10 @@ void WaitWatchdog::Check(int64_t nowMs) {
     if (++idlePeriods_ == kIdlePeriodsAllowed) EndCall(kKeyboardExpired, true, RunEndCause::kIdle);
   }
   if (MinutesLeftAt(sessionMs) < 1) EndCall(kTimeExpired, true, RunEndCause::kTimeUsedUp);
+  PlanNextChange(sessionMs);
+}
+
+void WaitWatchdog::PlanNextChange(int64_t sessionMs) {
   // Nothing can change before the idle period ends or the minutes used go up.
   plannedLimit_ = Session().timeLimit;
   nextChangeMs_ = MonotonicAtSessionClock(

@@ -52,6 +52,8 @@ class WaitWatchdog {
   int64_t NextChangeMs() const { return nextChangeMs_; }
 
  private:
+  void PlanNextChange(int64_t sessionMs);
+
   int64_t idleStart_;  // the session clock's second
   int idlePeriods_ = 0;
   // Until this moment, and while the time limit stays, a turn's check only looks at the

@@ -240,11 +240,6 @@ uint16_t RxGet() {
   return byte;
 }
 
-size_t TxPending() {
-  SerialPort& port = Port();
-  return port.output.size() - port.outputAt;
-}
-
 namespace {
 
 // The line went while output waited for it: dropped, and the wait that follows ends at once so

@@ -107,7 +107,9 @@ void TxFlush();
 // (the shell escape's notice). What the line leaves is kept for the next wait.
 void TxFlushWithin(int64_t ms);
 // Bytes gathered and not yet taken by the line.
-size_t TxPending();
+inline size_t TxPending() {
+  return gPort.output.size() - gPort.outputAt;
+}
 bool CarrierPresent();
 // Why the line counts as gone, for the log: it dropped, or it took none of the output for the
 // whole budget (a caller's program that stopped reading, a line held by its own flow control).
