@@ -1,6 +1,7 @@
 // Printing, input and colour helpers over the door kit.
 #include "app/prompt_helpers.hpp"
 
+#include <algorithm>
 #include <array>
 #include <optional>
 
@@ -70,6 +71,8 @@ void GetKeyIn(char& destination, std::string_view keys) {
 
 void ReadLine(Text& destination, int maxLength, Echo echo) {
   Text line;
+  // Room for the whole line at once: a key that the line takes allocates nothing.
+  line.reserve(static_cast<std::size_t>(std::max(maxLength, 0)));
   // Printable ASCII and the line's own keys: nothing else a caller sends is echoed or kept.
   CallerInputFilter filter(InputField::kLine);
   for (;;) {
