@@ -36,7 +36,7 @@ class LocalAnsiWriter {
   // console's to write as it is.
   void WritePlain(std::string_view text) {
     if (pendingSize_ == 0) {
-      console_->Write(text);
+      ConsoleText(text);
     } else {
       Write(text);
     }
@@ -52,6 +52,17 @@ class LocalAnsiWriter {
   std::string_view Pending() const { return {pending_.data(), pendingSize_}; }
 
  private:
+  // Bytes for the console as they are: a short run (an echoed key, a frame's letters) a byte at
+  // a time, a longer one whole, with the same cells and cursor either way.
+  void ConsoleText(std::string_view text) {
+    if (text.size() > kShortRun) {
+      console_->Write(text);
+      return;
+    }
+    for (char c : text) console_->Write(static_cast<uint8_t>(c));
+  }
+  static constexpr std::size_t kShortRun = 4;
+
   void InSequence(uint8_t c);
   // A sequence with parameters that the text holds whole, from its ESC at p: acted on, and the
   // byte after it returned; null when the text does not hold one there.
