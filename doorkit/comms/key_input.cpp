@@ -77,7 +77,8 @@ WaitWatchdog* gInnermostWatchdog = nullptr;
 WaitWatchdog::WaitWatchdog(Count count)
     : outer_(gInnermostWatchdog), goesOn_(count == Count::kGoOn && outer_ != nullptr) {
   // One reading of the clock starts the idle period and tells the status line its minutes.
-  const int64_t sessionMs = SessionClockMs();
+  startMs_ = platform::Current().clock->MonotonicMs();
+  const int64_t sessionMs = SessionClockAt(startMs_);
   idleStart_ = SecondOf(sessionMs);
   if (goesOn_) {
     idleStart_ = outer_->idleStart_;
@@ -181,11 +182,14 @@ void DoorLineDelay(uint16_t ms) {
 
 uint8_t DoorGetKey() {
   auto* keyboard = platform::Current().keyboard;
+  auto* clock = platform::Current().clock;
   for (;;) {
     WaitWatchdog watchdog;
     WaitWatchdog::CheckLine();
+    // The first look goes by the watchdog's own reading of the clock, taken just now.
+    int64_t nowMs = watchdog.StartMs();
     for (;;) {
-      watchdog.Check();
+      watchdog.Check(nowMs);
       // A chat or a shell asked for while a write waited starts here.
       ServeDeferredHotKeys();
       if (keyboard->KeyPressed()) break;
@@ -194,6 +198,7 @@ uint8_t DoorGetKey() {
       // waiting out the idle limit would keep the BBS's node busy for nobody.
       WaitWatchdog::CheckLine();
       DoorWaitForInput(watchdog.NextChangeMs());
+      nowMs = clock->MonotonicMs();
     }
     uint8_t k = SysopKey();
     if (k != 0) return k;
