@@ -72,6 +72,29 @@ void DoorWaitForInput(std::optional<int64_t> deadlineMs) {
 
 namespace {
 WaitWatchdog* gInnermostWatchdog = nullptr;
+
+// The minute of the call that a session-clock reading falls in: the minutes used then and when
+// the next minute begins. Every key wait asks, and the answer holds for a whole minute; it is a
+// function of the reading alone, so whatever it was last asked for may be answered again.
+struct CallMinute {
+  int64_t fromMs = 0;
+  int64_t toMs = 0;
+  int16_t used = 0;
+};
+CallMinute gMinute;
+
+const CallMinute& MinuteAt(int64_t sessionMs) {
+  if (sessionMs < gMinute.fromMs || sessionMs >= gMinute.toMs) {
+    gMinute.toMs = NextMinuteChangeAt(sessionMs);
+    gMinute.fromMs = gMinute.toMs - 60'000;
+    gMinute.used = MinutesUsedAt(sessionMs);
+  }
+  return gMinute;
+}
+
+int16_t MinutesLeftIn(const CallMinute& minute) {
+  return static_cast<int16_t>(Session().timeLimit - minute.used);
+}
 }  // namespace
 
 WaitWatchdog::WaitWatchdog(Count count)
@@ -85,10 +108,11 @@ WaitWatchdog::WaitWatchdog(Count count)
     idlePeriods_ = outer_->idlePeriods_;
   }
   gInnermostWatchdog = this;
-  RefreshStatusLine(sessionMs);
+  const CallMinute& minute = MinuteAt(sessionMs);
+  RefreshStatusLine(minute.used);
   // A new idle period with time left: the first check would only find when the next change is
   // due, and a wait for every key starts here.
-  if (!goesOn_ && MinutesLeftAt(sessionMs) >= 1) PlanNextChange(sessionMs);
+  if (!goesOn_ && MinutesLeftIn(minute) >= 1) PlanNextChange(minute.toMs);
 }
 
 WaitWatchdog::~WaitWatchdog() {
@@ -115,15 +139,16 @@ void WaitWatchdog::Check(int64_t nowMs) {
     idleStart_ = now;
     if (++idlePeriods_ == kIdlePeriodsAllowed) EndCall(kKeyboardExpired, true, RunEndCause::kIdle);
   }
-  if (MinutesLeftAt(sessionMs) < 1) EndCall(kTimeExpired, true, RunEndCause::kTimeUsedUp);
-  PlanNextChange(sessionMs);
+  const CallMinute& minute = MinuteAt(sessionMs);
+  if (MinutesLeftIn(minute) < 1) EndCall(kTimeExpired, true, RunEndCause::kTimeUsedUp);
+  PlanNextChange(minute.toMs);
 }
 
-void WaitWatchdog::PlanNextChange(int64_t sessionMs) {
+void WaitWatchdog::PlanNextChange(int64_t nextMinuteMs) {
   // Nothing can change before the idle period ends or the minutes used go up.
   plannedLimit_ = Session().timeLimit;
-  nextChangeMs_ = MonotonicAtSessionClock(
-      std::min((idleStart_ + kIdlePeriodSeconds + 1) * 1000, NextMinuteChangeAt(sessionMs)));
+  nextChangeMs_ =
+      MonotonicAtSessionClock(std::min((idleStart_ + kIdlePeriodSeconds + 1) * 1000, nextMinuteMs));
 }
 
 void WaitWatchdog::CheckLine() {

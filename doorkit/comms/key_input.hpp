@@ -54,7 +54,8 @@ class WaitWatchdog {
   int64_t NextChangeMs() const { return nextChangeMs_; }
 
  private:
-  void PlanNextChange(int64_t sessionMs);
+  // From the session-clock moment at which the minutes used next go up.
+  void PlanNextChange(int64_t nextMinuteMs);
 
   int64_t startMs_;
   int64_t idleStart_;  // the session clock's second

@@ -167,8 +167,8 @@ void DrawStatusLine(bool clear) {
   Draw(clear, MinutesUsed());
 }
 
-void RefreshStatusLine(int64_t sessionMs) {
-  Draw(false, MinutesUsedAt(sessionMs));
+void RefreshStatusLine(int minutesUsed) {
+  Draw(false, minutesUsed);
 }
 
 uint8_t SysopKey() {

@@ -35,9 +35,9 @@ struct StatusLineState {
 StatusLineState& StatusLine();
 
 void DrawStatusLine(bool clear);
-// DrawStatusLine(false) at a session-clock reading the caller already has: the rows are drawn
-// only when what they show has changed.
-void RefreshStatusLine(int64_t sessionMs);
+// DrawStatusLine(false) with the minutes used that the caller has just worked out: the rows are
+// drawn only when what they show has changed.
+void RefreshStatusLine(int minutesUsed);
 // Reads one local key: an ordinary key is returned, an extended key goes to the hot-key table
 // (doorkit/comms/hot_keys.hpp) and gives 0.
 uint8_t SysopKey();
