@@ -34,17 +34,8 @@ int64_t ElapsedSeconds(int64_t sessionMs) {
 
 }  // namespace
 
-int64_t SessionClockAt(int64_t monotonicMs) {
-  const DoorSession& s = Session();
-  return s.startMillisecond + monotonicMs - s.startMonotonicMs;
-}
-
 int64_t SessionClockMs() {
   return SessionClockAt(platform::Current().clock->MonotonicMs());
-}
-
-int64_t MonotonicAtSessionClock(int64_t sessionMs) {
-  return sessionMs - Session().startMillisecond + Session().startMonotonicMs;
 }
 
 int64_t NextMinuteChangeAt(int64_t sessionMs) {

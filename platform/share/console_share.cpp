@@ -301,10 +301,7 @@ bool ConsoleShare::Read(Client& c) {
   }
 }
 
-bool ConsoleShare::Service() {
-  if (listenFd_ < 0) return false;
-  // Nothing to look at when the wait that just ended found nothing here.
-  if (Quiet()) return false;
+bool ConsoleShare::Look() {
   bool allWatched =
       std::all_of(clients_.begin(), clients_.end(), [](const auto& c) { return c->watched; });
   if (loop_ != nullptr && loop_->WatchedQuiet() && allWatched) return false;
@@ -364,10 +361,6 @@ std::string ConsoleShare::StateNote(Client& c, std::optional<share::NodeDescript
   if (c.stated && share::SameActivity(*c.stated, *described)) return {};
   c.stated = described;
   return EncodeStateNote(*described);
-}
-
-bool ConsoleShare::Quiet() const {
-  return !pendingDirectory_ && clients_.empty() && loop_ != nullptr && loop_->WatchedQuiet();
 }
 
 void ConsoleShare::SendFrames(const Console& console, int bells) {

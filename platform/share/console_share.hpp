@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/host/event_loop.hpp"
 #include "platform/keys/keyboard.hpp"
 #include "platform/screen/display.hpp"
 #include "platform/screen/screen_painter.hpp"
@@ -23,7 +24,6 @@
 namespace platform {
 
 class Console;
-class LinuxEventLoop;
 
 class ConsoleShare {
  public:
@@ -57,15 +57,21 @@ class ConsoleShare {
 
   // Takes new connections, reads what the consoles sent, and lets go of those that hung up or
   // broke the protocol, looking first (one poll) where there is anything. Never blocks; true
-  // when it queued new keys.
-  bool Service();
+  // when it queued new keys. Asked at every key wait and every turn: when the wait that just
+  // ended found nothing here, it answers without a call.
+  bool Service() {
+    if (listenFd_ < 0 || Quiet()) return false;
+    return Look();
+  }
   // Listens now when that was left for later (a door's share); does nothing after the first call.
   void ListenOnce() {
     if (pendingDirectory_) ListenNow();
   }
   // Nothing to do this turn: listening already, no connection, and the wait loop's last poll
   // found nothing on the socket.
-  bool Quiet() const;
+  bool Quiet() const {
+    return !pendingDirectory_ && clients_.empty() && loop_ != nullptr && loop_->WatchedQuiet();
+  }
   // Paints the console for every attached console and sends what it takes without waiting.
   void SendFrames(const Console& console, int bells);
   void InvalidateFrames();
@@ -81,6 +87,8 @@ class ConsoleShare {
 
   ConsoleShare(const std::string& directory, int node, LinuxEventLoop* loop);
   bool Listen(const std::string& directory, std::string* error);
+  // Service once there may be something to look at.
+  bool Look();
   void ListenNow();
   void Accept();
   // False when the client is to be dropped.
