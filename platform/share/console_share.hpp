@@ -1,6 +1,5 @@
 // The local console offered to the sysop's other terminals: a Unix socket per node in the private
-// runtime directory, and the Display and Keyboard wrappers that show the screen on every attached
-// console and let their keys join the local ones.
+// runtime directory, its attached consoles, their frames and their keys.
 #pragma once
 
 #include <poll.h>
@@ -114,40 +113,6 @@ class ConsoleShare {
   std::deque<uint8_t> keys_;
   std::vector<pollfd> looks_;
   std::function<share::NodeDescription()> describe_;
-};
-
-// The display of the run, with every attached console shown too.
-class SharedDisplay final : public Display {
- public:
-  SharedDisplay(Display& inner, ConsoleShare& share) : inner_(inner), share_(share) {}
-  void Flush(Console& console) override;
-  void Suspend() override { inner_.Suspend(); }
-  void Resume() override { inner_.Resume(); }
-  void Invalidate() override;
-  // Whether the door has a terminal of its own; an attached console does not make it one.
-  bool Interactive() const override { return inner_.Interactive(); }
-  bool Watched() const override { return inner_.Watched() || share_.ConsoleCount() > 0; }
-
- private:
-  Display& inner_;
-  ConsoleShare& share_;
-  int unrung_ = 0;  // bells the door's own display left in the console at the last flush
-};
-
-// The local keys: the door's own keyboard first, then the attached consoles'.
-class SharedKeyboard final : public Keyboard {
- public:
-  SharedKeyboard(Keyboard& inner, ConsoleShare& share) : inner_(inner), share_(share) {}
-  bool KeyPressed() override;
-  // The second byte of an extended key comes from where its first came from.
-  uint8_t ReadKey() override;
-  bool ExtendedKeyWaiting(uint8_t scanCode) override;
-
- private:
-  enum class Source { kNone, kInner, kShare };
-  Keyboard& inner_;
-  ConsoleShare& share_;
-  Source extendedFrom_ = Source::kNone;
 };
 
 }  // namespace platform
