@@ -128,9 +128,9 @@ bool DrawingChangesNothing(const platform::Console& console, int minutesUsed) {
          std::memcmp(StatusRows(console), drawn.rows.data(), drawn.rows.size()) == 0;
 }
 
-void Draw(bool clear, int minutesUsed) {
-  platform::Console& console = *platform::Current().console;
-  if (!clear && DrawingChangesNothing(console, minutesUsed)) return;
+// The drawing itself, apart from the look that usually finds nothing to draw, so that look
+// stays small.
+[[gnu::noinline]] void Redraw(platform::Console& console, bool clear, int minutesUsed) {
   HideCursor();
   int x = console.WhereX();
   int y = console.WhereY();
@@ -156,12 +156,16 @@ void Draw(bool clear, int minutesUsed) {
   StatusLine().drawn = std::move(drawn);
 }
 
+void Draw(bool clear, int minutesUsed) {
+  platform::Console& console = *platform::Current().console;
+  if (!clear && DrawingChangesNothing(console, minutesUsed)) return;
+  Redraw(console, clear, minutesUsed);
+}
+
 }  // namespace
 
-StatusLineState& StatusLine() {
-  static StatusLineState state;
-  return state;
-}
+// Made at compile time, as the serial port is: looked at on every key wait.
+PARLEYBOX_CONSTINIT StatusLineState gStatusLine;
 
 void DrawStatusLine(bool clear) {
   Draw(clear, MinutesUsed());

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/system/constant_init.hpp"
+
 namespace doorkit {
 
 inline constexpr uint16_t kCursorShapeNotRead = 0xFFFF;
@@ -32,7 +34,10 @@ struct StatusLineState {
 };
 
 // The one status line of the run.
-StatusLineState& StatusLine();
+extern PARLEYBOX_CONSTINIT StatusLineState gStatusLine;
+inline StatusLineState& StatusLine() {
+  return gStatusLine;
+}
 
 void DrawStatusLine(bool clear);
 // DrawStatusLine(false) with the minutes used that the caller has just worked out: the rows are
