@@ -1,12 +1,14 @@
 // Printing, input and colour helpers over the door kit.
 #include "app/prompt_helpers.hpp"
 
+#include <algorithm>
 #include <array>
 #include <optional>
 
 #include "doorkit/comms/caller_input_filter.hpp"
 #include "doorkit/comms/door_output.hpp"
 #include "doorkit/comms/key_input.hpp"
+#include "doorkit/comms/prepared_output.hpp"
 #include "doorkit/comms/prompt_waits.hpp"
 #include "doorkit/session/door_session.hpp"
 #include "doorkit/session/time_accounting.hpp"
@@ -69,6 +71,8 @@ void GetKeyIn(char& destination, std::string_view keys) {
 
 void ReadLine(Text& destination, int maxLength, Echo echo) {
   Text line;
+  // Room for the whole line at once: a key that the line takes allocates nothing.
+  line.reserve(static_cast<std::size_t>(std::max(maxLength, 0)));
   // Printable ASCII and the line's own keys: nothing else a caller sends is echoed or kept.
   CallerInputFilter filter(InputField::kLine);
   for (;;) {
@@ -94,44 +98,41 @@ void ReadLine(Text& destination, int maxLength, Echo echo) {
 
 namespace {
 
-// The animated word's frames, written once before the animation: each frame is its first
-// colour, the move to the word and one text, so a frame costs three prints. The bytes are those
-// of SetBlue, SetLightBlue and the letters printed one after another.
+// The animated word's frames, made once before the animation: each frame is its first colour,
+// the move to the word and the word with one letter in lower case, printed as one prepared
+// output. The bytes are those of SetBlue, SetLightBlue and the letters printed one after another.
 class PauseFrames {
  public:
   static constexpr std::size_t kSteps = 8;
   explicit PauseFrames(const DoorCursor& word);
-  void Draw(int step) const {
-    Print(firstColours_[step == 0 ? 0 : 1]);
-    DoorGotoCursor(word_);
-    Print(rests_[static_cast<std::size_t>(step)]);
-  }
+  void Draw(int step) const { DoorPrintPrepared(frames_[static_cast<std::size_t>(step)]); }
 
  private:
-  DoorCursor word_;
-  std::array<Text, 2> firstColours_;
-  std::array<Text, kSteps> rests_;
+  std::array<PreparedOutput, kSteps> frames_;
 };
 
 // Run once a prompt, and built small: none of it is on a frame's path.
-[[gnu::cold]] PauseFrames::PauseFrames(const DoorCursor& word) : word_(word) {
+[[gnu::cold]] PauseFrames::PauseFrames(const DoorCursor& word) {
   static constexpr std::string_view kWord = "PAUSE";
   // The lower-case letter moves along the word and back.
   static constexpr std::array<std::size_t, kSteps> kLowerAt = {0, 1, 2, 3, 4, 3, 2, 1};
-  const Text blue = AnsiColourCode(0x01);
-  const Text lightBlue = AnsiColourCode(0x09);
+  constexpr uint8_t kBlue = 0x01;
+  constexpr uint8_t kLightBlue = 0x09;
   for (std::size_t step = 0; step < kSteps; ++step) {
     const std::size_t lower = kLowerAt[step];
-    Text& rest = rests_[step];
-    rest = kWord.substr(0, lower);
-    rest += lightBlue;
-    rest += static_cast<char>(kWord[lower] + 32);
-    rest += blue;
-    rest += kWord.substr(lower + 1);
+    const char lowerLetter = static_cast<char>(kWord[lower] + 32);
+    PreparedOutput& frame = frames_[step];
+    // The cycle's first frame starts light blue.
+    frame.Colour(step == 0 ? kLightBlue : kBlue);
+    frame.EndPrint();
+    frame.Cursor(word);
+    frame.Print(kWord.substr(0, lower));
+    frame.Colour(kLightBlue);
+    frame.Print(std::string_view(&lowerLetter, 1));
+    frame.Colour(kBlue);
+    frame.Print(kWord.substr(lower + 1));
+    frame.EndPrint();
   }
-  // The cycle's first frame starts light blue.
-  firstColours_[0] = lightBlue;
-  firstColours_[1] = blue;
 }
 
 }  // namespace

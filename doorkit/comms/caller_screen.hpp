@@ -21,6 +21,7 @@ class CallerScreen {
   void FollowColour(uint8_t attribute, std::string_view sequence) {
     writer_.WriteColour(attribute, sequence);
   }
+  void FollowPlain(std::string_view bytes) { writer_.WritePlain(bytes); }
   void FollowCursorPosition(int column, int row, std::string_view sequence) {
     writer_.WriteCursorPosition(column, row, sequence);
   }

@@ -72,18 +72,47 @@ void DoorWaitForInput(std::optional<int64_t> deadlineMs) {
 
 namespace {
 WaitWatchdog* gInnermostWatchdog = nullptr;
+
+// The minute of the call that a session-clock reading falls in: the minutes used then and when
+// the next minute begins. Every key wait asks, and the answer holds for a whole minute; it is a
+// function of the reading alone, so whatever it was last asked for may be answered again.
+struct CallMinute {
+  int64_t fromMs = 0;
+  int64_t toMs = 0;
+  int16_t used = 0;
+};
+CallMinute gMinute;
+
+const CallMinute& MinuteAt(int64_t sessionMs) {
+  if (sessionMs < gMinute.fromMs || sessionMs >= gMinute.toMs) {
+    gMinute.toMs = NextMinuteChangeAt(sessionMs);
+    gMinute.fromMs = gMinute.toMs - 60'000;
+    gMinute.used = MinutesUsedAt(sessionMs);
+  }
+  return gMinute;
+}
+
+int16_t MinutesLeftIn(const CallMinute& minute) {
+  return static_cast<int16_t>(Session().timeLimit - minute.used);
+}
 }  // namespace
 
 WaitWatchdog::WaitWatchdog(Count count)
-    : idleStart_(SecondOf(SessionClockMs())),
-      outer_(gInnermostWatchdog),
-      goesOn_(count == Count::kGoOn && outer_ != nullptr) {
+    : outer_(gInnermostWatchdog), goesOn_(count == Count::kGoOn && outer_ != nullptr) {
+  // One reading of the clock starts the idle period and tells the status line its minutes.
+  startMs_ = platform::Current().clock->MonotonicMs();
+  const int64_t sessionMs = SessionClockAt(startMs_);
+  idleStart_ = SecondOf(sessionMs);
   if (goesOn_) {
     idleStart_ = outer_->idleStart_;
     idlePeriods_ = outer_->idlePeriods_;
   }
   gInnermostWatchdog = this;
-  DrawStatusLine(false);
+  const CallMinute& minute = MinuteAt(sessionMs);
+  RefreshStatusLine(minute.used);
+  // A new idle period with time left: the first check would only find when the next change is
+  // due, and a wait for every key starts here.
+  if (!goesOn_ && MinutesLeftIn(minute) >= 1) PlanNextChange(minute.toMs);
 }
 
 WaitWatchdog::~WaitWatchdog() {
@@ -110,11 +139,16 @@ void WaitWatchdog::Check(int64_t nowMs) {
     idleStart_ = now;
     if (++idlePeriods_ == kIdlePeriodsAllowed) EndCall(kKeyboardExpired, true, RunEndCause::kIdle);
   }
-  if (MinutesLeftAt(sessionMs) < 1) EndCall(kTimeExpired, true, RunEndCause::kTimeUsedUp);
+  const CallMinute& minute = MinuteAt(sessionMs);
+  if (MinutesLeftIn(minute) < 1) EndCall(kTimeExpired, true, RunEndCause::kTimeUsedUp);
+  PlanNextChange(minute.toMs);
+}
+
+void WaitWatchdog::PlanNextChange(int64_t nextMinuteMs) {
   // Nothing can change before the idle period ends or the minutes used go up.
   plannedLimit_ = Session().timeLimit;
-  nextChangeMs_ = MonotonicAtSessionClock(
-      std::min((idleStart_ + kIdlePeriodSeconds + 1) * 1000, NextMinuteChangeAt(sessionMs)));
+  nextChangeMs_ =
+      MonotonicAtSessionClock(std::min((idleStart_ + kIdlePeriodSeconds + 1) * 1000, nextMinuteMs));
 }
 
 void WaitWatchdog::CheckLine() {
@@ -173,11 +207,14 @@ void DoorLineDelay(uint16_t ms) {
 
 uint8_t DoorGetKey() {
   auto* keyboard = platform::Current().keyboard;
+  auto* clock = platform::Current().clock;
   for (;;) {
     WaitWatchdog watchdog;
     WaitWatchdog::CheckLine();
+    // The first look goes by the watchdog's own reading of the clock, taken just now.
+    int64_t nowMs = watchdog.StartMs();
     for (;;) {
-      watchdog.Check();
+      watchdog.Check(nowMs);
       // A chat or a shell asked for while a write waited starts here.
       ServeDeferredHotKeys();
       if (keyboard->KeyPressed()) break;
@@ -186,6 +223,7 @@ uint8_t DoorGetKey() {
       // waiting out the idle limit would keep the BBS's node busy for nobody.
       WaitWatchdog::CheckLine();
       DoorWaitForInput(watchdog.NextChangeMs());
+      nowMs = clock->MonotonicMs();
     }
     uint8_t k = SysopKey();
     if (k != 0) return k;

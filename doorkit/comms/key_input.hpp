@@ -48,10 +48,16 @@ class WaitWatchdog {
   void Check(int64_t nowMs);
   // Ends the call with the carrier message when a remote caller's line is gone.
   static void CheckLine();
+  // The monotonic reading the watchdog started at.
+  int64_t StartMs() const { return startMs_; }
   // The monotonic moment before which Check can change nothing.
   int64_t NextChangeMs() const { return nextChangeMs_; }
 
  private:
+  // From the session-clock moment at which the minutes used next go up.
+  void PlanNextChange(int64_t nextMinuteMs);
+
+  int64_t startMs_;
   int64_t idleStart_;  // the session clock's second
   int idlePeriods_ = 0;
   // Until this moment, and while the time limit stays, a turn's check only looks at the

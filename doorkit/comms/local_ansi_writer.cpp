@@ -55,6 +55,11 @@ LocalAnsiWriter& LocalWriter() {
   return writer;
 }
 
+bool LocalAnsiWriter::IsPlain(std::string_view text) {
+  return std::none_of(text.begin(), text.end(),
+                      [](char c) { return EndsARun(static_cast<uint8_t>(c)); });
+}
+
 void LocalAnsiWriter::Write(uint8_t c) {
   if (pendingSize_ == 0) {
     Ground(c);
@@ -74,7 +79,7 @@ void LocalAnsiWriter::Write(std::string_view text) {
     const char* run = p;
     while (run != end && !EndsARun(static_cast<uint8_t>(*run))) ++run;
     if (run != p) {
-      console_->Write(std::string_view(p, static_cast<std::size_t>(run - p)));
+      ConsoleText(std::string_view(p, static_cast<std::size_t>(run - p)));
       p = run;
     } else if (const char* after = WholeSequence(p, end)) {
       p = after;

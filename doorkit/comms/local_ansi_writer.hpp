@@ -32,6 +32,16 @@ class LocalAnsiWriter {
       Write(sequence);
     }
   }
+  // Text that holds no byte the interpreter acts on itself (IsPlain): outside a sequence, the
+  // console's to write as it is.
+  void WritePlain(std::string_view text) {
+    if (pendingSize_ == 0) {
+      ConsoleText(text);
+    } else {
+      Write(text);
+    }
+  }
+  static bool IsPlain(std::string_view text);
   // A cursor position as the door makes it, "ESC [ row ; column H": outside a sequence, with
   // numbers that read back as they are, it is the move alone.
   void WriteCursorPosition(int column, int row, std::string_view sequence);
@@ -42,6 +52,17 @@ class LocalAnsiWriter {
   std::string_view Pending() const { return {pending_.data(), pendingSize_}; }
 
  private:
+  // Bytes for the console as they are: a short run (an echoed key, a frame's letters) a byte at
+  // a time, a longer one whole, with the same cells and cursor either way.
+  void ConsoleText(std::string_view text) {
+    if (text.size() > kShortRun) {
+      console_->Write(text);
+      return;
+    }
+    for (char c : text) console_->Write(static_cast<uint8_t>(c));
+  }
+  static constexpr std::size_t kShortRun = 4;
+
   void InSequence(uint8_t c);
   // A sequence with parameters that the text holds whole, from its ESC at p: acted on, and the
   // byte after it returned; null when the text does not hold one there.

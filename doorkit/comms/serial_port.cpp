@@ -240,11 +240,6 @@ uint16_t RxGet() {
   return byte;
 }
 
-size_t TxPending() {
-  SerialPort& port = Port();
-  return port.output.size() - port.outputAt;
-}
-
 namespace {
 
 // The line went while output waited for it: dropped, and the wait that follows ends at once so
@@ -316,9 +311,10 @@ void TxPut(uint8_t byte) {
 
 void TxPutText(std::string_view bytes) {
   // Every text for the caller passes here, a few each frame of an animation: the port is looked
-  // up once.
+  // up once, and the carrier is left to the flush at the next wait (or at the limit below), which
+  // drops what a line that has gone meanwhile was given. Every wait looks at the carrier anyway.
   SerialPort& port = Port();
-  if (bytes.empty() || !LineUp(port)) return;
+  if (bytes.empty() || !port.open || port.lost) return;
   if (port.outputAt > 0 && port.outputAt == port.output.size()) DropOutput();
   port.output.append(bytes);
   if (port.output.size() - port.outputAt < kTxGatherLimit || port.waitingForRoom ||

@@ -94,8 +94,9 @@ bool RxReady();
 uint16_t RxGet();
 void TxPut(uint8_t byte);
 // Adds the bytes to the output gathered for the caller, which goes out where the door waits,
-// delays or plays a note. A line that is gone takes nothing. When the gathered output outgrows
-// kTxGatherLimit, this waits for the line to take it, serving the sysop's keys meanwhile.
+// delays or plays a note. A line that is gone takes nothing: the flush drops it. When the gathered
+// output outgrows kTxGatherLimit, this waits for the line to take it, serving the sysop's keys
+// meanwhile.
 void TxPutText(std::string_view bytes);
 // Writes what the line takes now of the gathered output, never waiting: with a software XOFF
 // holding the line nothing goes, and a line that has taken nothing for the whole budget is
@@ -106,7 +107,9 @@ void TxFlush();
 // (the shell escape's notice). What the line leaves is kept for the next wait.
 void TxFlushWithin(int64_t ms);
 // Bytes gathered and not yet taken by the line.
-size_t TxPending();
+inline size_t TxPending() {
+  return gPort.output.size() - gPort.outputAt;
+}
 bool CarrierPresent();
 // Why the line counts as gone, for the log: it dropped, or it took none of the output for the
 // whole budget (a caller's program that stopped reading, a line held by its own flow control).

@@ -2,6 +2,7 @@
 #include "doorkit/comms/status_line.hpp"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -98,43 +99,38 @@ uint16_t SavedCursorShape() {
 }
 
 // The inputs of a drawing now.
-StatusLineDrawn WhatWouldBeDrawn() {
+StatusLineDrawn WhatWouldBeDrawn(int minutesUsed) {
   const DoorSession& s = Session();
   const StatusLineState& state = StatusLine();
   return {state.statusHelpShown, state.notice, s.userName, s.securityLevel, s.baudRate,
-          MinutesUsed(),         s.timeLimit,  {}};
+          minutesUsed,           s.timeLimit,  {}};
 }
 
-// The status rows as they stand.
-void TakeRows(const platform::Console& console, StatusLineDrawn& drawn) {
-  const auto& cells = console.Cells();
-  const auto first = cells.begin() + (kStatusTop - 1) * platform::kScreenColumns * 2;
-  std::copy(first, first + static_cast<std::ptrdiff_t>(drawn.rows.size()), drawn.rows.begin());
+const uint8_t* StatusRows(const platform::Console& console) {
+  return console.Cells().data() + (kStatusTop - 1) * platform::kScreenColumns * 2;
 }
 
 // True when drawing again would change no cell, window, cursor or colour: the same inputs, the
 // rows as the last drawing left them, and the caller's window and cursor shape already those that
-// the drawing ends with.
-bool DrawingChangesNothing(const platform::Console& console, const StatusLineDrawn& now) {
+// the drawing ends with. Every key wait asks, so all of it is compared where it lies.
+bool DrawingChangesNothing(const platform::Console& console, int minutesUsed) {
   const StatusLineState& state = StatusLine();
-  return state.drawn && *state.drawn == now && state.savedCursorShape != kCursorShapeNotRead &&
+  if (!state.drawn) return false;
+  const StatusLineDrawn& drawn = *state.drawn;
+  const DoorSession& s = Session();
+  return drawn.statusHelpShown == state.statusHelpShown && drawn.minutesUsed == minutesUsed &&
+         drawn.timeLimit == s.timeLimit && drawn.securityLevel == s.securityLevel &&
+         drawn.baudRate == s.baudRate && drawn.notice == state.notice &&
+         drawn.userName == s.userName && state.savedCursorShape != kCursorShapeNotRead &&
          console.CursorShape() == state.savedCursorShape && console.WindowLeft() == 1 &&
          console.WindowTop() == 1 && console.WindowRight() == platform::kScreenColumns &&
-         console.WindowBottom() == kStatusTop - 1;
+         console.WindowBottom() == kStatusTop - 1 &&
+         std::memcmp(StatusRows(console), drawn.rows.data(), drawn.rows.size()) == 0;
 }
 
-}  // namespace
-
-StatusLineState& StatusLine() {
-  static StatusLineState state;
-  return state;
-}
-
-void DrawStatusLine(bool clear) {
-  platform::Console& console = *platform::Current().console;
-  StatusLineDrawn drawn = WhatWouldBeDrawn();
-  TakeRows(console, drawn);
-  if (!clear && DrawingChangesNothing(console, drawn)) return;
+// The drawing itself, apart from the look that usually finds nothing to draw, so that look
+// stays small.
+[[gnu::noinline]] void Redraw(platform::Console& console, bool clear, int minutesUsed) {
   HideCursor();
   int x = console.WhereX();
   int y = console.WhereY();
@@ -145,7 +141,7 @@ void DrawStatusLine(bool clear) {
   if (StatusLine().statusHelpShown) {
     DrawHotKeyLegend(console);
   } else {
-    DrawCallerDetails(console, drawn.minutesUsed);
+    DrawCallerDetails(console, minutesUsed);
   }
   if (!StatusLine().notice.empty()) {
     PutText(console, kNoticeColumn, 2,
@@ -155,8 +151,28 @@ void DrawStatusLine(bool clear) {
   console.GotoXY(x, y);
   console.SetTextAttr(attr);
   ShowCursor();
-  TakeRows(console, drawn);
+  StatusLineDrawn drawn = WhatWouldBeDrawn(minutesUsed);
+  std::copy_n(StatusRows(console), drawn.rows.size(), drawn.rows.begin());
   StatusLine().drawn = std::move(drawn);
+}
+
+void Draw(bool clear, int minutesUsed) {
+  platform::Console& console = *platform::Current().console;
+  if (!clear && DrawingChangesNothing(console, minutesUsed)) return;
+  Redraw(console, clear, minutesUsed);
+}
+
+}  // namespace
+
+// Made at compile time, as the serial port is: looked at on every key wait.
+PARLEYBOX_CONSTINIT StatusLineState gStatusLine;
+
+void DrawStatusLine(bool clear) {
+  Draw(clear, MinutesUsed());
+}
+
+void RefreshStatusLine(int minutesUsed) {
+  Draw(false, minutesUsed);
 }
 
 uint8_t SysopKey() {

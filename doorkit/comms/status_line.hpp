@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/system/constant_init.hpp"
+
 namespace doorkit {
 
 inline constexpr uint16_t kCursorShapeNotRead = 0xFFFF;
@@ -22,7 +24,6 @@ struct StatusLineDrawn {
   int minutesUsed = 0;
   int16_t timeLimit = 0;
   std::array<uint8_t, 2 * 80 * 2> rows{};
-  bool operator==(const StatusLineDrawn&) const = default;
 };
 
 struct StatusLineState {
@@ -33,9 +34,15 @@ struct StatusLineState {
 };
 
 // The one status line of the run.
-StatusLineState& StatusLine();
+extern PARLEYBOX_CONSTINIT StatusLineState gStatusLine;
+inline StatusLineState& StatusLine() {
+  return gStatusLine;
+}
 
 void DrawStatusLine(bool clear);
+// DrawStatusLine(false) with the minutes used that the caller has just worked out: the rows are
+// drawn only when what they show has changed.
+void RefreshStatusLine(int minutesUsed);
 // Reads one local key: an ordinary key is returned, an extended key goes to the hot-key table
 // (doorkit/comms/hot_keys.hpp) and gives 0.
 uint8_t SysopKey();

@@ -3,10 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "doorkit/comms/key_input.hpp"
 #include "doorkit/session/door_session.hpp"
+#include "doorkit/session/time_accounting.hpp"
 #include "platform/keys/keyboard.hpp"
 #include "test_support/door_fixture.hpp"
 
@@ -23,6 +25,12 @@ std::string RowOf(std::initializer_list<Placed> texts) {
   std::string row(80, ' ');
   for (const Placed& p : texts) row.replace(p.column - 1, p.text.size(), p.text);
   return row;
+}
+
+// A number right-aligned in three columns, as the time fields show it.
+std::string Width3(int value) {
+  std::string s = std::to_string(value);
+  return std::string(s.size() < 3 ? 3 - s.size() : 0, ' ') + s;
 }
 
 class StatusLineTest : public test_support::DoorTest {
@@ -241,6 +249,61 @@ TEST_F(StatusLineTest, ARedrawRepairsWhatWasChangedSinceTheLastOne) {
   fake.Advance(120'000);
   DrawStatusLine(false);
   EXPECT_EQ(Row(24).substr(65), "Time On  :   2 ");
+}
+
+// Each key wait shows what changed since the one before, wherever the change came from: the
+// minutes as they pass between two waits, a field the door or a hot key changed, rows that
+// something wrote over; and nothing is drawn when nothing changed.
+TEST_F(StatusLineTest, EachKeyWaitShowsWhatChangedSinceTheLastOne) {
+  // The fake clock runs on from case to case: the time fields are read back against it.
+  const auto timeOn = [] { return "Time On  : " + Width3(MinutesUsed()); };
+  const auto timeLeft = [] { return "Time Left :" + Width3(MinutesLeft()); };
+  struct Case {
+    const char* what;
+    std::function<void(test_support::FakePlatform&)> change;
+    int row, column;
+    std::function<std::string()> text;
+  } cases[] = {
+      {"two minutes pass", [](auto& f) { f.Advance(120'000); }, 24, 66, timeOn},
+      {"the time left falls", [](auto& f) { f.Advance(60'000); }, 25, 66, timeLeft},
+      {"the limit changes", [](auto&) { Session().timeLimit = 90; }, 25, 66, timeLeft},
+      {"the level changes", [](auto&) { Session().securityLevel = 20; }, 25, 2,
+       [] { return std::string("Security Level: 20 "); }},
+      {"the name changes", [](auto&) { Session().userName = "Grace"; }, 24, 1,
+       [] { return std::string(" Grace "); }},
+      {"F6", [](auto& f) { f.PressExtended(platform::scan::kF6); }, 25, 66, timeLeft},
+      {"Home", [](auto& f) { f.PressExtended(platform::scan::kHome); }, 24, 2,
+       [] { return std::string("[F6] Take"); }},
+      {"a notice", [](auto&) { StatusLine().notice = "Paging"; }, 25, 30,
+       [] { return std::string("Paging "); }},
+      {"rows written over",
+       [](auto& f) {
+         f.console.SetWindow(1, 1, 80, 25);
+         f.console.GotoXY(2, 24);
+         f.console.Write("XXXX");
+         f.console.SetWindow(1, 1, 80, 23);
+       },
+       24, 2, [] { return std::string("Ada Lovelace"); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    Session().timeLimit = 400;
+    fake.TypeLocal("k");
+    ASSERT_EQ(DoorGetKey(), 'k');
+    const std::string row24 = Row(24), row25 = Row(25);
+    fake.TypeLocal("k");
+    ASSERT_EQ(DoorGetKey(), 'k');
+    EXPECT_EQ(Row(24), row24);
+    EXPECT_EQ(Row(25), row25);
+    c.change(fake);
+    const std::string before = Row(c.row);
+    fake.TypeLocal("k");
+    ASSERT_EQ(DoorGetKey(), 'k');
+    const std::string text = c.text();
+    EXPECT_EQ(Row(c.row).substr(c.column - 1, text.size()), text);
+    EXPECT_NE(Row(c.row), before);
+  }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "platform/line/tty_line_device.hpp"
 #include "platform/share/console_share.hpp"
 #include "platform/share/runtime_directory.hpp"
+#include "platform/share/shared_console.hpp"
 #include "platform/sound/speaker_factory.hpp"
 #include "platform/system/diagnostics.hpp"
 #include "platform/system/error_report.hpp"

@@ -19,6 +19,8 @@
 
 #include <optional>
 
+#include "platform/system/wakeup.hpp"
+
 namespace doorkit {
 
 // Why the run ended, for the door's log.
@@ -47,8 +49,15 @@ struct RunEnded {
 // hang-up of the sysop's terminal in a local call, whose caller is gone with it. On a remote call
 // the serial driver reports a SIGHUP as carrier loss, and the sysop's terminal going away leaves
 // the call running headless.
-std::optional<RunEndCause> RunEndAsked(bool localCall);
-// Ends the run when a signal asks it to; every wait looks here.
-void EndRunIfAsked(bool localCall);
+inline std::optional<RunEndCause> RunEndAsked(bool localCall) {
+  if (platform::TerminateReceived()) return RunEndCause::kTerminated;
+  if (localCall && (platform::HangupReceived() || platform::SysopTerminalGone()))
+    return RunEndCause::kHangUp;
+  return std::nullopt;
+}
+// Ends the run when a signal asks it to; every wait looks here, every turn of it.
+inline void EndRunIfAsked(bool localCall) {
+  if (std::optional<RunEndCause> cause = RunEndAsked(localCall)) EndRun(0, *cause);
+}
 
 }  // namespace doorkit

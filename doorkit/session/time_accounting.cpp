@@ -34,17 +34,8 @@ int64_t ElapsedSeconds(int64_t sessionMs) {
 
 }  // namespace
 
-int64_t SessionClockAt(int64_t monotonicMs) {
-  const DoorSession& s = Session();
-  return s.startMillisecond + monotonicMs - s.startMonotonicMs;
-}
-
 int64_t SessionClockMs() {
   return SessionClockAt(platform::Current().clock->MonotonicMs());
-}
-
-int64_t MonotonicAtSessionClock(int64_t sessionMs) {
-  return sessionMs - Session().startMillisecond + Session().startMonotonicMs;
 }
 
 int64_t NextMinuteChangeAt(int64_t sessionMs) {
@@ -56,8 +47,12 @@ int64_t NextMinuteChangeMs() {
   return NextMinuteChangeAt(SessionClockMs());
 }
 
+int16_t MinutesUsedAt(int64_t sessionMs) {
+  return static_cast<int16_t>(ElapsedSeconds(sessionMs) / 60);
+}
+
 int16_t MinutesUsed() {
-  return static_cast<int16_t>(ElapsedSeconds(SessionClockMs()) / 60);
+  return MinutesUsedAt(SessionClockMs());
 }
 
 int16_t MinutesLeftAt(int64_t sessionMs) {

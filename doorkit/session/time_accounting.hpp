@@ -9,6 +9,8 @@ namespace doorkit {
 
 // Whole minutes since the start time, 0-1439 (one turn of the day is allowed for).
 int16_t MinutesUsed();
+// The same at a session-clock reading the caller already has.
+int16_t MinutesUsedAt(int64_t sessionMs);
 // timeLimit minus MinutesUsed; negative once the limit is passed.
 int16_t MinutesLeft();
 // The same at a session-clock reading the caller already has.
@@ -19,9 +21,14 @@ int16_t MinutesLeftAt(int64_t sessionMs);
 // without a step of the wall clock; with one it keeps its course.
 int64_t SessionClockMs();
 // The session clock at a monotonic reading the caller already has.
-int64_t SessionClockAt(int64_t monotonicMs);
+inline int64_t SessionClockAt(int64_t monotonicMs) {
+  const DoorSession& s = Session();
+  return s.startMillisecond + monotonicMs - s.startMonotonicMs;
+}
 // The monotonic reading at which the session clock shows sessionMs.
-int64_t MonotonicAtSessionClock(int64_t sessionMs);
+inline int64_t MonotonicAtSessionClock(int64_t sessionMs) {
+  return sessionMs - Session().startMillisecond + Session().startMonotonicMs;
+}
 // The session-clock milliseconds at which MinutesUsed next changes.
 int64_t NextMinuteChangeMs();
 int64_t NextMinuteChangeAt(int64_t sessionMs);

@@ -1,6 +1,5 @@
 // The local console offered to the sysop's other terminals: a Unix socket per node in the private
-// runtime directory, and the Display and Keyboard wrappers that show the screen on every attached
-// console and let their keys join the local ones.
+// runtime directory, its attached consoles, their frames and their keys.
 #pragma once
 
 #include <poll.h>
@@ -15,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/host/event_loop.hpp"
 #include "platform/keys/keyboard.hpp"
 #include "platform/screen/display.hpp"
 #include "platform/screen/screen_painter.hpp"
@@ -23,7 +23,6 @@
 namespace platform {
 
 class Console;
-class LinuxEventLoop;
 
 class ConsoleShare {
  public:
@@ -57,15 +56,21 @@ class ConsoleShare {
 
   // Takes new connections, reads what the consoles sent, and lets go of those that hung up or
   // broke the protocol, looking first (one poll) where there is anything. Never blocks; true
-  // when it queued new keys.
-  bool Service();
+  // when it queued new keys. Asked at every key wait and every turn: when the wait that just
+  // ended found nothing here, it answers without a call.
+  bool Service() {
+    if (listenFd_ < 0 || Quiet()) return false;
+    return Look();
+  }
   // Listens now when that was left for later (a door's share); does nothing after the first call.
   void ListenOnce() {
     if (pendingDirectory_) ListenNow();
   }
   // Nothing to do this turn: listening already, no connection, and the wait loop's last poll
   // found nothing on the socket.
-  bool Quiet() const;
+  bool Quiet() const {
+    return !pendingDirectory_ && clients_.empty() && loop_ != nullptr && loop_->WatchedQuiet();
+  }
   // Paints the console for every attached console and sends what it takes without waiting.
   void SendFrames(const Console& console, int bells);
   void InvalidateFrames();
@@ -81,6 +86,8 @@ class ConsoleShare {
 
   ConsoleShare(const std::string& directory, int node, LinuxEventLoop* loop);
   bool Listen(const std::string& directory, std::string* error);
+  // Service once there may be something to look at.
+  bool Look();
   void ListenNow();
   void Accept();
   // False when the client is to be dropped.
@@ -106,40 +113,6 @@ class ConsoleShare {
   std::deque<uint8_t> keys_;
   std::vector<pollfd> looks_;
   std::function<share::NodeDescription()> describe_;
-};
-
-// The display of the run, with every attached console shown too.
-class SharedDisplay final : public Display {
- public:
-  SharedDisplay(Display& inner, ConsoleShare& share) : inner_(inner), share_(share) {}
-  void Flush(Console& console) override;
-  void Suspend() override { inner_.Suspend(); }
-  void Resume() override { inner_.Resume(); }
-  void Invalidate() override;
-  // Whether the door has a terminal of its own; an attached console does not make it one.
-  bool Interactive() const override { return inner_.Interactive(); }
-  bool Watched() const override { return inner_.Watched() || share_.ConsoleCount() > 0; }
-
- private:
-  Display& inner_;
-  ConsoleShare& share_;
-  int unrung_ = 0;  // bells the door's own display left in the console at the last flush
-};
-
-// The local keys: the door's own keyboard first, then the attached consoles'.
-class SharedKeyboard final : public Keyboard {
- public:
-  SharedKeyboard(Keyboard& inner, ConsoleShare& share) : inner_(inner), share_(share) {}
-  bool KeyPressed() override;
-  // The second byte of an extended key comes from where its first came from.
-  uint8_t ReadKey() override;
-  bool ExtendedKeyWaiting(uint8_t scanCode) override;
-
- private:
-  enum class Source { kNone, kInner, kShare };
-  Keyboard& inner_;
-  ConsoleShare& share_;
-  Source extendedFrom_ = Source::kNone;
 };
 
 }  // namespace platform

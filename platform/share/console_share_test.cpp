@@ -20,6 +20,7 @@
 #include "platform/screen/console.hpp"
 #include "platform/share/console_note.hpp"
 #include "platform/share/runtime_directory.hpp"
+#include "platform/share/shared_console.hpp"
 #include "platform/system/diagnostics.hpp"
 #include "test_support/fake_platform.hpp"
 #include "test_support/in_child.hpp"

@@ -1,0 +1,87 @@
+// Prepared output: each piece handed to both screens as what it is, the line's bytes at once.
+#include "doorkit/comms/prepared_output.hpp"
+
+#include "doorkit/comms/caller_screen.hpp"
+#include "doorkit/comms/local_ansi_writer.hpp"
+#include "doorkit/comms/serial_port.hpp"
+#include "doorkit/session/door_session.hpp"
+
+namespace doorkit {
+
+void PreparedOutput::Add(Kind kind, std::string_view callerBytes) {
+  Piece piece;
+  piece.kind = kind;
+  piece.callerAt = caller_.size();
+  piece.callerSize = callerBytes.size();
+  caller_ += callerBytes;
+  pieces_.push_back(piece);
+}
+
+void PreparedOutput::Colour(uint8_t attribute) {
+  Add(Kind::kColour, AnsiColourSequence(attribute).View());
+  pieces_.back().attribute = attribute;
+}
+
+void PreparedOutput::Cursor(const DoorCursor& at) {
+  if (!Session().ansiEnabled) return;
+  EndPrint();
+  Add(Kind::kCursor, CursorPosition(at.callerColumn, at.callerRow).View());
+  Piece& piece = pieces_.back();
+  piece.at = at;
+  piece.endsPrint = true;
+  const AnsiSequence local = CursorPosition(at.localColumn, at.localRow);
+  piece.localAt = local_.size();
+  piece.localSize = local.View().size();
+  local_ += local.View();
+}
+
+void PreparedOutput::Print(std::string_view text) {
+  if (text.empty()) return;
+  Add(LocalAnsiWriter::IsPlain(text) ? Kind::kPlain : Kind::kText, text);
+}
+
+void PreparedOutput::EndPrint() {
+  if (!pieces_.empty()) pieces_.back().endsPrint = true;
+}
+
+void DoorPrintPrepared(const PreparedOutput& output) {
+  LocalAnsiWriter& local = LocalWriter();
+  CallerScreen& caller = CallerView();
+  const bool remote = !LocalMode();
+  // A text that makes the gathered output outgrow its limit waits for the line: then each print
+  // hands over its own, as it would have.
+  const bool oneText = !remote || TxPending() + output.caller_.size() < kTxGatherLimit;
+  std::size_t printFrom = 0;
+  for (const PreparedOutput::Piece& piece : output.pieces_) {
+    const std::string_view bytes(output.caller_.data() + piece.callerAt, piece.callerSize);
+    switch (piece.kind) {
+      case PreparedOutput::Kind::kColour:
+        local.WriteColour(piece.attribute, bytes);
+        if (remote) caller.FollowColour(piece.attribute, bytes);
+        break;
+      case PreparedOutput::Kind::kCursor:
+        local.WriteCursorPosition(
+            piece.at.localColumn, piece.at.localRow,
+            std::string_view(output.local_.data() + piece.localAt, piece.localSize));
+        if (remote) caller.FollowCursorPosition(piece.at.callerColumn, piece.at.callerRow, bytes);
+        break;
+      case PreparedOutput::Kind::kPlain:
+        local.WritePlain(bytes);
+        if (remote) caller.FollowPlain(bytes);
+        break;
+      case PreparedOutput::Kind::kText:
+        local.Write(bytes);
+        if (remote) caller.Follow(bytes);
+        break;
+    }
+    if (!oneText && piece.endsPrint) {
+      const std::size_t end = piece.callerAt + piece.callerSize;
+      TxPutText(std::string_view(output.caller_.data() + printFrom, end - printFrom));
+      printFrom = end;
+    }
+  }
+  if (!remote) return;
+  TxPutText(std::string_view(output.caller_.data() + printFrom, output.caller_.size() - printFrom));
+}
+
+}  // namespace doorkit

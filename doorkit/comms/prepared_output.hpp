@@ -1,0 +1,54 @@
+// Output made once and printed again and again (an animation's frames): colours, cursor moves and
+// text, whose effect on each screen is known when it is made.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "doorkit/comms/door_output.hpp"
+
+namespace doorkit {
+
+// A series of the door's output calls, kept with their bytes. Printed, it leaves both screens and
+// the caller's line as the calls themselves would, without reading its own sequences back.
+class PreparedOutput {
+ public:
+  // DoorPrint(AnsiColourCode(attribute)).
+  void Colour(uint8_t attribute);
+  // DoorGotoCursor(at); nothing on a call without ANSI, as there.
+  void Cursor(const DoorCursor& at);
+  // DoorPrint(text).
+  void Print(std::string_view text);
+  // Where a DoorPrint of several of the pieces before would end: Colour, Print and the pieces
+  // since the last end are one text handed to the caller's line. Cursor is one of its own.
+  void EndPrint();
+
+  std::string_view CallerBytes() const { return caller_; }
+
+ private:
+  friend void DoorPrintPrepared(const PreparedOutput& output);
+  enum class Kind : uint8_t { kColour, kCursor, kPlain, kText };
+  struct Piece {
+    Kind kind;
+    uint8_t attribute = 0;
+    bool endsPrint = false;
+    DoorCursor at;
+    // The piece's bytes in caller_, and a cursor move's own bytes for the local screen in local_.
+    std::size_t callerAt = 0, callerSize = 0;
+    std::size_t localAt = 0, localSize = 0;
+  };
+  void Add(Kind kind, std::string_view callerBytes);
+
+  std::vector<Piece> pieces_;
+  std::string caller_;
+  std::string local_;
+};
+
+// Prints what was prepared: the same cells, colours and cursors on both screens, and the same
+// bytes for the caller, as the calls it was made of. When the output gathered for the caller
+// cannot outgrow its limit meanwhile, the line gets them as one text.
+void DoorPrintPrepared(const PreparedOutput& output);
+
+}  // namespace doorkit
