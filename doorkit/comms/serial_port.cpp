@@ -7,6 +7,7 @@
 
 #include "platform/services/services.hpp"
 #include "platform/system/diagnostics.hpp"
+#include "platform/system/wakeup.hpp"
 
 namespace doorkit {
 
@@ -32,8 +33,15 @@ bool Held() {
   return port.softwareFlowControl && port.held && !port.device->KernelFlowControl();
 }
 
+// The common answer (a line with no modem lines, not gone, no SIGHUP) without a call into the
+// device; anything else asks it, which also notes a line that went.
+bool DeviceCarrier(SerialPort& port) {
+  if (port.deviceGone != nullptr && !*port.deviceGone && !platform::HangupReceived()) return true;
+  return port.device->Carrier();
+}
+
 bool LineUp(SerialPort& port) {
-  return port.open && !port.lost && port.device->Carrier();
+  return port.open && !port.lost && DeviceCarrier(port);
 }
 bool LineUp() {
   return LineUp(Port());
@@ -171,7 +179,9 @@ void PortOpen(int16_t com) {
   port.stopBits = 1;
   PortSetFifo(14);
   port.open = true;
-  port.device->StartReceiver(SerialInterrupt);
+  port.device->StartRunReceiver(
+      {[](void*, const uint8_t* bytes, size_t count) { SerialReceive(bytes, count); }, nullptr});
+  port.deviceGone = port.device->GoneFlag();
   if (platform::EventLoop* loop = platform::Current().loop) loop->SetLineWaiter(&gLineWaiter);
 }
 
@@ -184,6 +194,7 @@ void PortClose() {
   if (platform::EventLoop* loop = platform::Current().loop) {
     if (loop->GetLineWaiter() == &gLineWaiter) loop->SetLineWaiter(nullptr);
   }
+  port.deviceGone = nullptr;
   port.device->Close();
   port.device.reset();
 }
@@ -338,22 +349,33 @@ void TxPutText(std::string_view bytes) {
 }
 
 bool CarrierPresent() {
-  SerialPort& port = Port();
-  return port.open && !port.lost && port.device->Carrier();
+  return LineUp(Port());
 }
 
 RunEndCause LineGoneCause() {
   return Port().stoppedTaking ? RunEndCause::kLineStalled : RunEndCause::kCarrierLoss;
 }
 
-void SerialInterrupt(uint8_t byte) {
-  SerialPort& port = Port();
+namespace {
+
+inline void Receive(SerialPort& port, uint8_t byte) {
   if (IsFlowByte(port, byte)) {
     port.held = byte == kXoff;
     return;
   }
   port.held = false;
   if (!port.overflow.empty() || !port.ring.Put(byte)) port.overflow += static_cast<char>(byte);
+}
+
+}  // namespace
+
+void SerialInterrupt(uint8_t byte) {
+  Receive(Port(), byte);
+}
+
+void SerialReceive(const uint8_t* bytes, size_t count) {
+  SerialPort& port = Port();
+  for (size_t i = 0; i < count; ++i) Receive(port, bytes[i]);
 }
 
 }  // namespace doorkit
