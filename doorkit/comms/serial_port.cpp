@@ -358,13 +358,18 @@ RunEndCause LineGoneCause() {
 
 namespace {
 
+// Rare (a codec gave more than the ring had room for): apart, so the common path stays small.
+[[gnu::cold, gnu::noinline]] void KeepBesideRing(SerialPort& port, uint8_t byte) {
+  port.overflow += static_cast<char>(byte);
+}
+
 inline void Receive(SerialPort& port, uint8_t byte) {
   if (IsFlowByte(port, byte)) {
     port.held = byte == kXoff;
     return;
   }
   port.held = false;
-  if (!port.overflow.empty() || !port.ring.Put(byte)) port.overflow += static_cast<char>(byte);
+  if (!port.overflow.empty() || !port.ring.Put(byte)) KeepBesideRing(port, byte);
 }
 
 }  // namespace

@@ -38,20 +38,31 @@ void CodedLine::ToByteSink(void* self, const uint8_t* bytes, size_t count) {
 
 void CodedLine::Received(void* self, const uint8_t* bytes, size_t count) {
   auto& line = *static_cast<CodedLine*>(self);
+  // Most reads are a key or text the codec leaves as it is: handed on whole.
+  const size_t plain = line.codec_->PassesAsIs(bytes, count);
+  if (plain == count) [[likely]] {
+    line.out_(bytes, count);
+    return;
+  }
+  line.ReceivedMixed(bytes, count, plain);
+}
+
+void CodedLine::ReceivedMixed(const uint8_t* bytes, size_t count, size_t plain) {
   const uint8_t* const end = bytes + count;
-  while (bytes != end) {
-    // What the codec leaves as it is goes on as one run; the byte after it one at a time.
-    const size_t plain = line.codec_->PassesAsIs(bytes, static_cast<size_t>(end - bytes));
+  for (;;) {
+    // What the codec leaves as it is goes on as one run; the byte after it on its own.
     if (plain > 0) {
-      line.out_(bytes, plain);
+      out_(bytes, plain);
       bytes += plain;
       if (bytes == end) return;
     }
-    line.decoded_.clear();
-    line.codec_->Decode(*bytes++, line.decoded_);
-    if (!line.decoded_.empty()) {
-      line.out_(reinterpret_cast<const uint8_t*>(line.decoded_.data()), line.decoded_.size());
+    decoded_.clear();
+    codec_->Decode(*bytes++, decoded_);
+    if (!decoded_.empty()) {
+      out_(reinterpret_cast<const uint8_t*>(decoded_.data()), decoded_.size());
     }
+    if (bytes == end) return;
+    plain = codec_->PassesAsIs(bytes, static_cast<size_t>(end - bytes));
   }
 }
 

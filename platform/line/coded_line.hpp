@@ -68,6 +68,7 @@ class CodedLine final : public LineDevice {
   // The line's bytes, decoded, to the door's sink.
   static void Received(void* self, const uint8_t* bytes, size_t count);
   static void ToByteSink(void* self, const uint8_t* bytes, size_t count);
+  [[gnu::noinline]] void ReceivedMixed(const uint8_t* bytes, size_t count, size_t plain);
   WriteResult FlushPending(int64_t deadlineMs);
   WriteResult WriteEncoded(const uint8_t* bytes, size_t count, int64_t deadlineMs, size_t* written);
   // The door bytes of the run whose encoding went out with the first `sent` bytes of encoded_;

@@ -1,8 +1,6 @@
 // Taking a client's CR LF or CR NUL as one Enter.
 #include "platform/line/enter_codec.hpp"
 
-#include <cstring>
-
 namespace platform {
 
 void EnterCodec::Decode(uint8_t byte, std::string& out) {
@@ -12,10 +10,12 @@ void EnterCodec::Decode(uint8_t byte, std::string& out) {
 }
 
 size_t EnterCodec::PassesAsIs(const uint8_t* bytes, size_t count) const {
-  // Everything up to a CR (which makes the next byte matter) passes, unless a CR came last.
+  // Everything up to a CR (which makes the next byte matter) passes, unless a CR came last. Runs
+  // are a key or a few: a plain look beats a call.
   if (afterCr_) return 0;
-  const void* cr = std::memchr(bytes, '\r', count);
-  return cr == nullptr ? count : static_cast<size_t>(static_cast<const uint8_t*>(cr) - bytes);
+  size_t n = 0;
+  while (n < count && bytes[n] != '\r') ++n;
+  return n;
 }
 
 std::unique_ptr<LineDevice> EnterLine(std::unique_ptr<LineDevice> inner) {
