@@ -260,26 +260,12 @@ void DropForGoneLine() {
   Port().goneUnseen = true;
 }
 
-}  // namespace
-
-void TxFlush() {
-  SerialPort& port = Port();
-  if (TxPending() == 0) return;
-  if (!LineUp()) {
-    DropForGoneLine();
-    return;
-  }
-  // A held line waits without limit: the budget counts only while the line could take output.
-  if (Held()) {
-    port.stalledSinceMs = -1;
-    return;
-  }
+// The rest of a flush the line did not take whole at once: more writes while it takes some, then
+// the budget for a line that took nothing.
+[[gnu::cold, gnu::noinline]] void FlushRest(SerialPort& port, platform::WriteResult r,
+                                            size_t written) {
   bool progress = false;
-  while (TxPending() > 0) {
-    size_t written = 0;
-    platform::WriteResult r =
-        port.device->WriteSome(reinterpret_cast<const uint8_t*>(port.output.data()) + port.outputAt,
-                               TxPending(), 0, &written);
+  for (;;) {
     if (r == platform::WriteResult::kLineGone) {
       DropForGoneLine();
       return;
@@ -287,6 +273,10 @@ void TxFlush() {
     if (written == 0) break;
     port.outputAt += written;
     progress = true;
+    if (TxPending() == 0) break;
+    written = 0;
+    r = port.device->WriteSome(reinterpret_cast<const uint8_t*>(port.output.data()) + port.outputAt,
+                               TxPending(), 0, &written);
   }
   if (TxPending() == 0) {
     DropOutput();
@@ -301,6 +291,32 @@ void TxFlush() {
     if (port.stoppedTaking) platform::Diagnostic("the caller's line stopped taking output");
     DropForGoneLine();
   }
+}
+
+}  // namespace
+
+void TxFlush() {
+  SerialPort& port = Port();
+  const size_t pending = TxPending();
+  if (pending == 0) return;
+  if (!LineUp(port)) {
+    DropForGoneLine();
+    return;
+  }
+  // A held line waits without limit: the budget counts only while the line could take output.
+  if (Held()) {
+    port.stalledSinceMs = -1;
+    return;
+  }
+  // Nearly always the line takes all that was gathered in one write.
+  size_t written = 0;
+  const platform::WriteResult r = port.device->WriteSome(
+      reinterpret_cast<const uint8_t*>(port.output.data()) + port.outputAt, pending, 0, &written);
+  if (r == platform::WriteResult::kSent && written == pending) [[likely]] {
+    DropOutput();
+    return;
+  }
+  FlushRest(port, r, written);
 }
 
 void TxFlushWithin(int64_t ms) {
