@@ -1,5 +1,6 @@
 // Fuzzes the telnet filter: any bytes from a caller leave at most as many, and the door's own
-// bytes, IAC doubled going out, come back through the filter as they were.
+// bytes, IAC doubled going out, come back through the filter as they were; the runs the filter
+// says pass as they are give what feeding them gives.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -12,6 +13,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string out;
   for (size_t i = 0; i < size; ++i) filter.Feed(data[i], out);
   if (out.size() > size) abort();
+
+  platform::TelnetFilter skipping;
+  std::string runs;
+  for (size_t i = 0; i < size;) {
+    const size_t plain = skipping.PlainRun(data + i, size - i);
+    runs.append(reinterpret_cast<const char*>(data + i), plain);
+    i += plain;
+    if (i < size) skipping.Feed(data[i++], runs);
+  }
+  if (runs != out) abort();
 
   // Without CR, whose NUL or LF the filter takes for the rest of an Enter, the round trip is exact.
   platform::TelnetCodec codec;

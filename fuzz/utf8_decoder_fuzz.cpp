@@ -1,5 +1,6 @@
 // Fuzzes the UTF-8 decoder: any bytes from a caller give bounded CP437, every control byte the
-// caller sent comes through in order and none is made up; the door's own CP437 round-trips.
+// caller sent comes through in order and none is made up; the door's own CP437 round-trips; the
+// runs the decoder says pass as they are give what feeding them gives.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -26,6 +27,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (uint8_t b : in) decoder.Feed(b, out);
   if (out.size() > 2 * size) abort();
   if (Controls(out) != Controls(in)) abort();
+
+  platform::Utf8Decoder skipping;
+  std::string runs;
+  for (size_t i = 0; i < size;) {
+    const size_t plain = skipping.PlainRun(data + i, size - i);
+    runs.append(reinterpret_cast<const char*>(data + i), plain);
+    i += plain;
+    if (i < size) skipping.Feed(data[i++], runs);
+  }
+  if (runs != out) abort();
 
   std::string wire, back;
   for (uint8_t b : in) platform::AppendCp437AsUtf8(b, wire);

@@ -7,6 +7,7 @@
 
 #include "platform/services/services.hpp"
 #include "platform/system/diagnostics.hpp"
+#include "platform/system/wakeup.hpp"
 
 namespace doorkit {
 
@@ -32,8 +33,15 @@ bool Held() {
   return port.softwareFlowControl && port.held && !port.device->KernelFlowControl();
 }
 
+// The common answer (a line with no modem lines, not gone, no SIGHUP) without a call into the
+// device; anything else asks it, which also notes a line that went.
+bool DeviceCarrier(SerialPort& port) {
+  if (port.deviceGone != nullptr && !*port.deviceGone && !platform::HangupReceived()) return true;
+  return port.device->Carrier();
+}
+
 bool LineUp(SerialPort& port) {
-  return port.open && !port.lost && port.device->Carrier();
+  return port.open && !port.lost && DeviceCarrier(port);
 }
 bool LineUp() {
   return LineUp(Port());
@@ -171,7 +179,9 @@ void PortOpen(int16_t com) {
   port.stopBits = 1;
   PortSetFifo(14);
   port.open = true;
-  port.device->StartReceiver(SerialInterrupt);
+  port.device->StartRunReceiver(
+      {[](void*, const uint8_t* bytes, size_t count) { SerialReceive(bytes, count); }, nullptr});
+  port.deviceGone = port.device->GoneFlag();
   if (platform::EventLoop* loop = platform::Current().loop) loop->SetLineWaiter(&gLineWaiter);
 }
 
@@ -184,6 +194,7 @@ void PortClose() {
   if (platform::EventLoop* loop = platform::Current().loop) {
     if (loop->GetLineWaiter() == &gLineWaiter) loop->SetLineWaiter(nullptr);
   }
+  port.deviceGone = nullptr;
   port.device->Close();
   port.device.reset();
 }
@@ -249,26 +260,12 @@ void DropForGoneLine() {
   Port().goneUnseen = true;
 }
 
-}  // namespace
-
-void TxFlush() {
-  SerialPort& port = Port();
-  if (TxPending() == 0) return;
-  if (!LineUp()) {
-    DropForGoneLine();
-    return;
-  }
-  // A held line waits without limit: the budget counts only while the line could take output.
-  if (Held()) {
-    port.stalledSinceMs = -1;
-    return;
-  }
+// The rest of a flush the line did not take whole at once: more writes while it takes some, then
+// the budget for a line that took nothing.
+[[gnu::cold, gnu::noinline]] void FlushRest(SerialPort& port, platform::WriteResult r,
+                                            size_t written) {
   bool progress = false;
-  while (TxPending() > 0) {
-    size_t written = 0;
-    platform::WriteResult r =
-        port.device->WriteSome(reinterpret_cast<const uint8_t*>(port.output.data()) + port.outputAt,
-                               TxPending(), 0, &written);
+  for (;;) {
     if (r == platform::WriteResult::kLineGone) {
       DropForGoneLine();
       return;
@@ -276,6 +273,10 @@ void TxFlush() {
     if (written == 0) break;
     port.outputAt += written;
     progress = true;
+    if (TxPending() == 0) break;
+    written = 0;
+    r = port.device->WriteSome(reinterpret_cast<const uint8_t*>(port.output.data()) + port.outputAt,
+                               TxPending(), 0, &written);
   }
   if (TxPending() == 0) {
     DropOutput();
@@ -290,6 +291,32 @@ void TxFlush() {
     if (port.stoppedTaking) platform::Diagnostic("the caller's line stopped taking output");
     DropForGoneLine();
   }
+}
+
+}  // namespace
+
+void TxFlush() {
+  SerialPort& port = Port();
+  const size_t pending = TxPending();
+  if (pending == 0) return;
+  if (!LineUp(port)) {
+    DropForGoneLine();
+    return;
+  }
+  // A held line waits without limit: the budget counts only while the line could take output.
+  if (Held()) {
+    port.stalledSinceMs = -1;
+    return;
+  }
+  // Nearly always the line takes all that was gathered in one write.
+  size_t written = 0;
+  const platform::WriteResult r = port.device->WriteSome(
+      reinterpret_cast<const uint8_t*>(port.output.data()) + port.outputAt, pending, 0, &written);
+  if (r == platform::WriteResult::kSent && written == pending) [[likely]] {
+    DropOutput();
+    return;
+  }
+  FlushRest(port, r, written);
 }
 
 void TxFlushWithin(int64_t ms) {
@@ -338,22 +365,38 @@ void TxPutText(std::string_view bytes) {
 }
 
 bool CarrierPresent() {
-  SerialPort& port = Port();
-  return port.open && !port.lost && port.device->Carrier();
+  return LineUp(Port());
 }
 
 RunEndCause LineGoneCause() {
   return Port().stoppedTaking ? RunEndCause::kLineStalled : RunEndCause::kCarrierLoss;
 }
 
-void SerialInterrupt(uint8_t byte) {
-  SerialPort& port = Port();
+namespace {
+
+// Rare (a codec gave more than the ring had room for): apart, so the common path stays small.
+[[gnu::cold, gnu::noinline]] void KeepBesideRing(SerialPort& port, uint8_t byte) {
+  port.overflow += static_cast<char>(byte);
+}
+
+inline void Receive(SerialPort& port, uint8_t byte) {
   if (IsFlowByte(port, byte)) {
     port.held = byte == kXoff;
     return;
   }
   port.held = false;
-  if (!port.overflow.empty() || !port.ring.Put(byte)) port.overflow += static_cast<char>(byte);
+  if (!port.overflow.empty() || !port.ring.Put(byte)) KeepBesideRing(port, byte);
+}
+
+}  // namespace
+
+void SerialInterrupt(uint8_t byte) {
+  Receive(Port(), byte);
+}
+
+void SerialReceive(const uint8_t* bytes, size_t count) {
+  SerialPort& port = Port();
+  for (size_t i = 0; i < count; ++i) Receive(port, bytes[i]);
 }
 
 }  // namespace doorkit

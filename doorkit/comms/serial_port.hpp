@@ -39,6 +39,8 @@ struct SerialPort {
   // they go into the ring first, before anything the kernel still holds is read.
   std::string overflow;
   std::unique_ptr<platform::LineDevice> device;
+  // The device's gone flag where its carrier is nothing more (see LineDevice::GoneFlag).
+  const bool* deviceGone = nullptr;
   // The line as last programmed; rate 0 until PortSetRate gives one.
   int32_t rate = 0;
   int dataBits = 8;
@@ -117,6 +119,8 @@ RunEndCause LineGoneCause();
 // The receive path: one byte from the line, with XON/XOFF taken out. Never blocks, and never
 // loses a byte: what the ring has no room for waits beside it.
 void SerialInterrupt(uint8_t byte);
+// The same for a run of bytes, in order.
+void SerialReceive(const uint8_t* bytes, size_t count);
 
 // The rate the 115200 divisor gives for a requested rate: 115200 div (115200 div rate). Rates
 // above 115200 (divisor 0, which no UART runs at) are passed on for the device's next rate.

@@ -72,6 +72,28 @@ TEST_F(SerialPortTest, FlowBytesNeverReachTheRingAndSetHeld) {
   EXPECT_EQ(RxGet(), 0xFFFF);
 }
 
+// A run from one read, longer than the ring, with flow bytes in it: every other byte reaches the
+// door once and in order, and the last flow byte before one decides the hold.
+TEST_F(SerialPortTest, ARunFromOneReadKeepsEveryByteInOrder) {
+  StartRemote();
+  std::string run, expected;
+  for (int i = 0; i < 1500; ++i) {
+    const char c = static_cast<char>('a' + i % 26);
+    run += c;
+    expected += c;
+    if (i % 97 == 0) run += i % 2 == 0 ? "\x13" : "\x11";
+  }
+  run += "\x13";
+  SerialReceive(reinterpret_cast<const uint8_t*>(run.data()), run.size());
+  EXPECT_TRUE(Port().held);
+  std::string got;
+  for (int turn = 0; turn < 4 && got.size() < expected.size(); ++turn) {
+    Port().takenThisTurn = 0;
+    while (RxReady()) got += static_cast<char>(RxGet());
+  }
+  EXPECT_EQ(got, expected);
+}
+
 TEST_F(SerialPortTest, OutputIsGatheredAndWrittenOnceAtTheNextWaitOrDelay) {
   StartRemote();
   TxPutText("title");

@@ -14,7 +14,7 @@ constexpr size_t kChunk = 16 * 1024;
 }  // namespace
 
 CodedLine::CodedLine(std::unique_ptr<LineDevice> inner, std::unique_ptr<LineCodec> codec)
-    : inner_(std::move(inner)), codec_(std::move(codec)) {}
+    : inner_(std::move(inner)), codec_(std::move(codec)), sendsAsIs_(codec_->SendsAsIs()) {}
 
 CodedLine::~CodedLine() {
   // The line goes back before the codec its sink calls into.
@@ -22,11 +22,48 @@ CodedLine::~CodedLine() {
 }
 
 void CodedLine::StartReceiver(std::function<void(uint8_t)> sink) {
-  inner_->StartReceiver([this, sink = std::move(sink)](uint8_t byte) {
+  byteSink_ = std::move(sink);
+  StartRunReceiver({&CodedLine::ToByteSink, this});
+}
+
+void CodedLine::StartRunReceiver(ReceiveSink sink) {
+  out_ = sink;
+  inner_->StartRunReceiver({&CodedLine::Received, this});
+}
+
+void CodedLine::ToByteSink(void* self, const uint8_t* bytes, size_t count) {
+  auto& line = *static_cast<CodedLine*>(self);
+  for (size_t i = 0; i < count; ++i) line.byteSink_(bytes[i]);
+}
+
+void CodedLine::Received(void* self, const uint8_t* bytes, size_t count) {
+  auto& line = *static_cast<CodedLine*>(self);
+  // Most reads are a key or text the codec leaves as it is: handed on whole.
+  const size_t plain = line.codec_->PassesAsIs(bytes, count);
+  if (plain == count) [[likely]] {
+    line.out_(bytes, count);
+    return;
+  }
+  line.ReceivedMixed(bytes, count, plain);
+}
+
+void CodedLine::ReceivedMixed(const uint8_t* bytes, size_t count, size_t plain) {
+  const uint8_t* const end = bytes + count;
+  for (;;) {
+    // What the codec leaves as it is goes on as one run; the byte after it on its own.
+    if (plain > 0) {
+      out_(bytes, plain);
+      bytes += plain;
+      if (bytes == end) return;
+    }
     decoded_.clear();
-    codec_->Decode(byte, decoded_);
-    for (char c : decoded_) sink(static_cast<uint8_t>(c));
-  });
+    codec_->Decode(*bytes++, decoded_);
+    if (!decoded_.empty()) {
+      out_(reinterpret_cast<const uint8_t*>(decoded_.data()), decoded_.size());
+    }
+    if (bytes == end) return;
+    plain = codec_->PassesAsIs(bytes, static_cast<size_t>(end - bytes));
+  }
 }
 
 WriteResult CodedLine::FlushPending(int64_t deadlineMs) {
@@ -61,12 +98,25 @@ size_t CodedLine::TakenOf(const uint8_t* bytes, size_t count, size_t sent) {
 WriteResult CodedLine::WriteSome(const uint8_t* bytes, size_t count, int64_t deadlineMs,
                                  size_t* written) {
   *written = 0;
+  // The common write: nothing left of the last one, and bytes that go out as they are.
+  if (pending_.empty() && sendsAsIs_ && count > 0) [[likely]] {
+    size_t sent = 0;
+    WriteResult r = inner_->WriteSome(bytes, std::min(count, kChunk), deadlineMs, &sent);
+    if (sent == 0) return r == WriteResult::kSent ? WriteResult::kTimedOut : r;
+    *written = sent;
+    return WriteResult::kSent;
+  }
+  return WriteEncoded(bytes, count, deadlineMs, written);
+}
+
+WriteResult CodedLine::WriteEncoded(const uint8_t* bytes, size_t count, int64_t deadlineMs,
+                                    size_t* written) {
   WriteResult r = FlushPending(deadlineMs);
   if (r != WriteResult::kSent || count == 0) return r;
 
   const size_t take = std::min(count, kChunk);
   size_t sent = 0;
-  if (codec_->SendsAsIs()) {
+  if (sendsAsIs_) {
     r = inner_->WriteSome(bytes, take, deadlineMs, &sent);
     if (sent == 0) return r == WriteResult::kSent ? WriteResult::kTimedOut : r;
     *written = sent;

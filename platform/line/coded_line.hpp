@@ -25,6 +25,13 @@ class LineCodec {
   virtual bool SendsAsIs() const { return false; }
   // Takes one byte from the line and appends the door's bytes it completes (maybe none).
   virtual void Decode(uint8_t byte, std::string& out) = 0;
+  // How many of the line's bytes from the first on Decode would give back as they are, leaving
+  // its state as it is: the line hands those to the door in one run.
+  virtual size_t PassesAsIs(const uint8_t* bytes, size_t count) const {
+    (void)bytes;
+    (void)count;
+    return 0;
+  }
 };
 
 class CodedLine final : public LineDevice {
@@ -36,6 +43,7 @@ class CodedLine final : public LineDevice {
     inner_->Configure(rate, dataBits, parity, stopBits);
   }
   void StartReceiver(std::function<void(uint8_t)> sink) override;
+  void StartRunReceiver(ReceiveSink sink) override;
   // A read of max bytes can decode to a few more than max (bytes a broken sequence held back):
   // the sink takes them all.
   void TakeInput(size_t max, short revents) override { inner_->TakeInput(max, revents); }
@@ -52,19 +60,28 @@ class CodedLine final : public LineDevice {
   WriteResult WriteSome(const uint8_t* bytes, size_t count, int64_t deadlineMs,
                         size_t* written) override;
   bool Carrier() override { return inner_->Carrier(); }
+  const bool* GoneFlag() const override { return inner_->GoneFlag(); }
   bool ClearToSend() override { return inner_->ClearToSend(); }
   void Close() override { inner_->Close(); }
 
  private:
+  // The line's bytes, decoded, to the door's sink.
+  static void Received(void* self, const uint8_t* bytes, size_t count);
+  static void ToByteSink(void* self, const uint8_t* bytes, size_t count);
+  [[gnu::noinline]] void ReceivedMixed(const uint8_t* bytes, size_t count, size_t plain);
   WriteResult FlushPending(int64_t deadlineMs);
+  WriteResult WriteEncoded(const uint8_t* bytes, size_t count, int64_t deadlineMs, size_t* written);
   // The door bytes of the run whose encoding went out with the first `sent` bytes of encoded_;
   // the rest of one cut short goes to pending_.
   size_t TakenOf(const uint8_t* bytes, size_t count, size_t sent);
 
   std::unique_ptr<LineDevice> inner_;
   std::unique_ptr<LineCodec> codec_;
-  std::string pending_;  // the unsent tail of the last character
-  std::string encoded_;  // kept between writes, as is one byte's encoding
+  const bool sendsAsIs_;
+  ReceiveSink out_;
+  std::function<void(uint8_t)> byteSink_;  // a door that takes its bytes one by one
+  std::string pending_;                    // the unsent tail of the last character
+  std::string encoded_;                    // kept between writes, as is one byte's encoding
   std::string one_;
   std::string decoded_;
 };

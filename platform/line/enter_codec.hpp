@@ -19,6 +19,7 @@ class EnterCodec final : public LineCodec {
   }
   bool SendsAsIs() const override { return true; }
   void Decode(uint8_t byte, std::string& out) override;
+  size_t PassesAsIs(const uint8_t* bytes, size_t count) const override;
 
  private:
   bool afterCr_ = false;

@@ -44,7 +44,9 @@ void FdLineDevice::TakeInput(size_t max, short revents) {
     const size_t want = std::min(max, sizeof buf);
     ssize_t got = read(inFd_, buf, want);
     if (got > 0) {
-      if (sink_) {
+      if (runSink_.take != nullptr) {
+        runSink_(buf, static_cast<size_t>(got));
+      } else if (sink_) {
         for (ssize_t i = 0; i < got; ++i) sink_(buf[i]);
       }
       max -= static_cast<size_t>(got);
@@ -72,7 +74,7 @@ WriteResult FdLineDevice::WriteSome(const uint8_t* bytes, size_t count, int64_t 
   }
   for (;;) {
     ssize_t n = write(outFd_, bytes, count);
-    if (n > 0) {
+    if (n > 0) [[likely]] {
       *written = static_cast<size_t>(n);
       return WriteResult::kSent;
     }
@@ -81,19 +83,26 @@ WriteResult FdLineDevice::WriteSome(const uint8_t* bytes, size_t count, int64_t 
       MarkGone();  // EIO, EPIPE: the caller is gone; never retry on a dead line
       return WriteResult::kLineGone;
     }
-    int64_t left = deadlineMs - NowMs();
-    if (left <= 0) return WriteResult::kTimedOut;
-    pollfd p = {outFd_, POLLOUT, 0};
-    int r = poll(&p, 1, static_cast<int>(std::min<int64_t>(left, INT_MAX)));
-    if (r < 0 && errno != EINTR) {
-      MarkGone();
-      return WriteResult::kLineGone;
-    }
-    if (HangupReceived() || (r > 0 && HungUp(p.revents))) {
-      MarkGone();
-      return WriteResult::kLineGone;
-    }
+    WriteResult r = WaitForRoom(deadlineMs);
+    if (r != WriteResult::kSent) return r;
   }
+}
+
+// Kept apart from the write that goes at once, which is nearly every write.
+[[gnu::cold]] WriteResult FdLineDevice::WaitForRoom(int64_t deadlineMs) {
+  int64_t left = deadlineMs - NowMs();
+  if (left <= 0) return WriteResult::kTimedOut;
+  pollfd p = {outFd_, POLLOUT, 0};
+  int r = poll(&p, 1, static_cast<int>(std::min<int64_t>(left, INT_MAX)));
+  if (r < 0 && errno != EINTR) {
+    MarkGone();
+    return WriteResult::kLineGone;
+  }
+  if (HangupReceived() || (r > 0 && HungUp(p.revents))) {
+    MarkGone();
+    return WriteResult::kLineGone;
+  }
+  return WriteResult::kSent;  // room, or a signal: the write is tried again
 }
 
 void FdLineDevice::Close() {

@@ -17,7 +17,14 @@ class FdLineDevice : public LineDevice {
   FdLineDevice(const FdLineDevice&) = delete;
   FdLineDevice& operator=(const FdLineDevice&) = delete;
 
-  void StartReceiver(std::function<void(uint8_t)> sink) override { sink_ = std::move(sink); }
+  void StartReceiver(std::function<void(uint8_t)> sink) override {
+    sink_ = std::move(sink);
+    runSink_ = {};
+  }
+  void StartRunReceiver(ReceiveSink sink) override {
+    runSink_ = sink;
+    sink_ = nullptr;
+  }
   void TakeInput(size_t max, short revents) override;
   int InputFd() const override { return gone_ || closed_ ? -1 : inFd_; }
   int OutputFd() const override { return gone_ || closed_ ? -1 : outFd_; }
@@ -28,6 +35,7 @@ class FdLineDevice : public LineDevice {
   WriteResult WriteSome(const uint8_t* bytes, size_t count, int64_t deadlineMs,
                         size_t* written) override;
   bool Carrier() override;
+  const bool* GoneFlag() const override { return HasModemLines() ? nullptr : &gone_; }
   // Lets the device give its descriptors back; once only.
   void Close() final;
 
@@ -38,17 +46,22 @@ class FdLineDevice : public LineDevice {
   int OutFd() const { return outFd_; }
   // The modem's carrier where the device has modem lines; true where it has none.
   virtual bool ModemCarrier() { return true; }
+  // True where ModemCarrier asks the modem.
+  virtual bool HasModemLines() const { return false; }
   // Gives the device back.
   virtual void Release() = 0;
 
  private:
   void MarkGone() { gone_ = true; }
+  // A write the line could not take at once: waits for room until the deadline.
+  WriteResult WaitForRoom(int64_t deadlineMs);
 
   int inFd_;
   int outFd_;
   bool gone_ = false;
   bool closed_ = false;
   std::function<void(uint8_t)> sink_;
+  ReceiveSink runSink_;
 };
 
 }  // namespace platform

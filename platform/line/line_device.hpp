@@ -10,6 +10,14 @@ namespace platform {
 
 enum class WriteResult { kSent, kTimedOut, kLineGone };
 
+// Where received bytes go a run at a time, in order: a plain function and its context, so the
+// way from the kernel's read to the door's ring makes no call per byte.
+struct ReceiveSink {
+  void (*take)(void* context, const uint8_t* bytes, size_t count) = nullptr;
+  void* context = nullptr;
+  void operator()(const uint8_t* bytes, size_t count) const { take(context, bytes, count); }
+};
+
 class LineDevice {
  public:
   virtual ~LineDevice() = default;
@@ -19,6 +27,10 @@ class LineDevice {
   // Where received bytes go, in order. The device keeps no thread: they are delivered when the
   // door takes what the kernel holds (TakeInput), or by a device that pushes them itself.
   virtual void StartReceiver(std::function<void(uint8_t)> sink) = 0;
+  // The same a run at a time; a device that has no runs hands its bytes on one by one.
+  virtual void StartRunReceiver(ReceiveSink sink) {
+    StartReceiver([sink](uint8_t byte) { sink(&byte, 1); });
+  }
   // Reads what the kernel holds, at most max bytes, into the sink, never waiting. revents are
   // what the last poll reported for InputFd (0 when not polled): a hang-up there with nothing left
   // to read means the line is gone.
@@ -45,6 +57,10 @@ class LineDevice {
     return r;
   }
   virtual bool Carrier() = 0;
+  // Where the carrier is only "the line has not gone and no SIGHUP came" (no modem lines to
+  // ask), the flag that says it went, so a look needs no call; nullptr where Carrier must ask.
+  // Fixed once the device is started.
+  virtual const bool* GoneFlag() const { return nullptr; }
   virtual bool ClearToSend() = 0;
   // Gives the device back (DTR stays raised).
   virtual void Close() = 0;

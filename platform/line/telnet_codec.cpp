@@ -73,6 +73,13 @@ void TelnetFilter::Feed(uint8_t byte, std::string& out) {
   }
 }
 
+size_t TelnetFilter::PlainRun(const uint8_t* bytes, size_t count) const {
+  if (state_ != State::kData) return 0;
+  const uint8_t* const end = bytes + count;
+  return static_cast<size_t>(
+      std::find_if(bytes, end, [](uint8_t b) { return b == kTelnetIac || b == kCr; }) - bytes);
+}
+
 void TelnetCodec::Encode(uint8_t byte, std::string& out) {
   out += static_cast<char>(byte);
   if (byte == kTelnetIac) out += static_cast<char>(byte);

@@ -22,6 +22,9 @@ class TelnetFilter {
   static constexpr int kMaxSubnegotiation = 1024;
 
   void Feed(uint8_t byte, std::string& out);
+  // How many bytes from the first Feed would give back as they are, its state unchanged: data
+  // up to the next IAC or CR.
+  size_t PlainRun(const uint8_t* bytes, size_t count) const;
 
  private:
   enum class State { kData, kAfterCr, kIac, kOption, kSub, kSubIac };
@@ -36,6 +39,9 @@ class TelnetCodec final : public LineCodec {
   void Encode(uint8_t byte, std::string& out) override;
   void EncodeRun(const uint8_t* bytes, size_t count, std::string& out) override;
   void Decode(uint8_t byte, std::string& out) override { filter_.Feed(byte, out); }
+  size_t PassesAsIs(const uint8_t* bytes, size_t count) const override {
+    return filter_.PlainRun(bytes, count);
+  }
 
  private:
   TelnetFilter filter_;

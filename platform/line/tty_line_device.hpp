@@ -37,7 +37,7 @@ class TtyLineDevice final : public FdLineDevice {
   void Configure(int32_t rate, int dataBits, int parity, int stopBits) override;
   bool ClearToSend() override;
   bool KernelFlowControl() const override { return true; }
-  bool HasModemLines() const { return modemLines_; }
+  bool HasModemLines() const override { return modemLines_; }
 
  protected:
   bool ModemCarrier() override;

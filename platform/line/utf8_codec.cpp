@@ -58,6 +58,12 @@ void Utf8Decoder::Feed(uint8_t byte, std::string& out) {
   if (step == Utf8StreamDecoder::Step::kCharacter) AppendCodePointAsCp437(utf8_.CodePoint(), out);
 }
 
+size_t Utf8Decoder::PlainRun(const uint8_t* bytes, size_t count) const {
+  if (utf8_.Pending()) return 0;
+  const uint8_t* const end = bytes + count;
+  return static_cast<size_t>(std::find_if(bytes, end, [](uint8_t b) { return b >= 0x80; }) - bytes);
+}
+
 void Utf8Codec::EncodeRun(const uint8_t* bytes, size_t count, std::string& out) {
   const uint8_t* const end = bytes + count;
   while (bytes != end) {

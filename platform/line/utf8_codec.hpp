@@ -27,6 +27,9 @@ void AppendCodePointAsCp437(char32_t cp, std::string& out);
 class Utf8Decoder {
  public:
   void Feed(uint8_t byte, std::string& out);
+  // How many bytes from the first Feed would give back as they are, its state unchanged: ASCII,
+  // while no sequence is begun.
+  size_t PlainRun(const uint8_t* bytes, size_t count) const;
 
  private:
   Utf8StreamDecoder utf8_;
@@ -37,6 +40,9 @@ class Utf8Codec final : public LineCodec {
   void Encode(uint8_t byte, std::string& out) override { AppendCp437AsUtf8(byte, out); }
   void EncodeRun(const uint8_t* bytes, size_t count, std::string& out) override;
   void Decode(uint8_t byte, std::string& out) override { decoder_.Feed(byte, out); }
+  size_t PassesAsIs(const uint8_t* bytes, size_t count) const override {
+    return decoder_.PlainRun(bytes, count);
+  }
 
  private:
   Utf8Decoder decoder_;
