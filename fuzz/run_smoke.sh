@@ -1,18 +1,23 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang in their own build directory and runs each for a bounded
 # time over its seed corpus. Usage: fuzz/run_smoke.sh [SECONDS_PER_TARGET]  (default 20)
-# PARLEYBOX_FUZZ_CMAKE_ARGS adds options to the build (CI builds the benchmarks there too).
+# PARLEYBOX_FUZZ_CMAKE_ARGS adds options to the build (CI builds the benchmarks there too), and
+# PARLEYBOX_FUZZ_STEP=build or run does only that half (CI runs the targets beside its next build).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${1:-20}"
+step="${PARLEYBOX_FUZZ_STEP:-all}"
 # Absolute, because some targets change their working directory.
 build="$PWD/${PARLEYBOX_FUZZ_BUILD:-build-fuzz}"
 
 # Line tables (-g1) are all that a finding's stack trace needs.
-CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" \
-  -DPARLEYBOX_FUZZ=ON -DPARLEYBOX_TESTS=OFF ${PARLEYBOX_FUZZ_CMAKE_ARGS:-} >/dev/null
-cmake --build "$build" -j "$(nproc 2>/dev/null || echo 2)" >/dev/null
+if [ "$step" != run ]; then
+  CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" \
+    -DPARLEYBOX_FUZZ=ON -DPARLEYBOX_TESTS=OFF ${PARLEYBOX_FUZZ_CMAKE_ARGS:-} >/dev/null
+  cmake --build "$build" -j "$(nproc 2>/dev/null || echo 2)" >/dev/null
+fi
+[ "$step" != build ] || exit 0
 
 # One target on each core at a time: each is a single process.
 run_target() {

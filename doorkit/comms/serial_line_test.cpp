@@ -196,7 +196,7 @@ TEST_F(SerialLineTest, MebibyteBurstWhileTheDoorIsBusyArrivesWhole) {
 
 TEST_F(SerialLineTest, HangUpIsCarrierLossEvenInTheMiddleOfALongScreen) {
   // In a child: a door that hangs here must fail the test, not stall it.
-  std::string result = test_support::InChild([this] {
+  std::string result = test_support::InChild([] {
     platform::InstallSignalHandlers();
     const std::string screen = Pattern(200 * 1024);
     for (int round = 0; round < 40; ++round) {
