@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <sys/epoll.h>
 #include <sys/syscall.h>
+#include <sys/timerfd.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -81,6 +82,7 @@ constexpr uint64_t kSlotMask = (uint64_t{1} << kSlotBits) - 1;
 
 LinuxEventLoop::~LinuxEventLoop() {
   if (epollFd_ >= 0) close(epollFd_);
+  if (timerFd_ >= 0) close(timerFd_);
 }
 
 void LinuxEventLoop::WatchFd(int fd) {
@@ -176,8 +178,8 @@ void LinuxEventLoop::Poll(std::optional<int64_t> deadlineMs, Sources sources, in
   std::optional<int64_t> until = deadlineMs;
   if (!WatchKeyboard(sources == Sources::kAll, asked, until)) return;
   WatchLine(asked, until);
-  const int timeout = TimeoutMs(until);
   Register(asked, childFd);
+  const int timeout = DeadlineTimeout(until);
   Ready ready;
   const int n = Wait(timeout, asked.keys, ready);
   if (n < 0) return;  // a signal: the caller looks at what changed
@@ -213,6 +215,32 @@ int LinuxEventLoop::TimeoutMs(std::optional<int64_t> until) {
   return static_cast<int>(std::clamp<int64_t>(left, 0, 24 * 3600 * 1000));
 }
 
+int LinuxEventLoop::DeadlineTimeout(std::optional<int64_t> until) {
+  const std::optional<int64_t> last = lastUntil_;
+  lastUntil_ = until;
+  if (!until || polling_) return TimeoutMs(until);
+  if (armedMs_ == until) return -1;
+  // Asked a second time: armed once for all the turns that ask it again.
+  if (last == until && ArmTimer(*until)) return -1;
+  return TimeoutMs(until);
+}
+
+bool LinuxEventLoop::ArmTimer(int64_t atMs) {
+  const int64_t left = atMs - clock_.MonotonicMs();
+  if (left <= 0) return false;
+  if (timerFd_ < 0) timerFd_ = timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK);
+  if (timerFd_ < 0) return false;
+  // Edge-triggered: each expiry is told once, and the timer is never read.
+  Want(timer_, kTimer, timerFd_, EPOLLIN | EPOLLET);
+  if (!timer_.inKernel) return false;
+  itimerspec spec{};
+  spec.it_value.tv_sec = static_cast<time_t>(left / 1000);
+  spec.it_value.tv_nsec = static_cast<long>(left % 1000 * 1'000'000);
+  if (timerfd_settime(timerFd_, 0, &spec, nullptr) != 0) return false;
+  armedMs_ = atMs;
+  return true;
+}
+
 void LinuxEventLoop::Register(const Asked& asked, int childFd) {
   if (epollFd_ < 0 && !polling_) OpenSet();
   Want(wake_, kWake, InputWakeFd(), EPOLLIN);
@@ -228,6 +256,7 @@ void LinuxEventLoop::Register(const Asked& asked, int childFd) {
   const bool lineOut = watch.room && watch.outFd >= 0 && watch.outFd != watch.inFd;
   Want(lineOut_, kLineOut, lineOut ? watch.outFd : -1, EPOLLOUT);
   Want(child_, kChild, childFd, EPOLLIN);
+  if (timerFd_ >= 0) Want(timer_, kTimer, timerFd_, EPOLLIN | EPOLLET);
   // Without the keys the terminal and the attached consoles wait for later.
   if (asked.keys != watchedOn_ || !watchedSynced_) SyncWatched(asked.keys);
 }
@@ -238,7 +267,7 @@ int LinuxEventLoop::Wait(int timeout, bool keys, Ready& ready) {
       (wake_.standIn | keys_.standIn | lineIn_.standIn | lineOut_.standIn | child_.standIn) != 0 ||
       (keys && watchedStandIn_);
   if (standIn) timeout = 0;
-  const std::size_t most = 5 + watched_.size();
+  const std::size_t most = 6 + watched_.size();
   if (events_.size() < most) events_.resize(most);
   int n = epoll_wait(epollFd_, events_.data(), static_cast<int>(most), timeout);
   if (n < 0) return n;
@@ -249,7 +278,7 @@ int LinuxEventLoop::Wait(int timeout, bool keys, Ready& ready) {
       ready.stale = true;
     }
   };
-  short room = 0;  // needs nothing here: the next turn writes
+  short ignored = 0;  // room for output (the next turn writes) and the timer need nothing here
   for (int i = 0; i < n; ++i) {
     const uint64_t tag = events_[static_cast<std::size_t>(i)].data.u64;
     const short revents = Revents(events_[static_cast<std::size_t>(i)].events);
@@ -264,10 +293,14 @@ int LinuxEventLoop::Wait(int timeout, bool keys, Ready& ready) {
         take(lineIn_, tag, ready.line, revents);
         break;
       case kLineOut:
-        take(lineOut_, tag, room, revents);
+        take(lineOut_, tag, ignored, revents);
         break;
       case kChild:
         take(child_, tag, ready.child, revents);
+        break;
+      case kTimer:
+        take(timer_, tag, ignored, revents);
+        armedMs_.reset();  // the deadline came; a turn that asks it again arms it again
         break;
       default: {
         const bool known =
@@ -382,9 +415,10 @@ void LinuxEventLoop::Enter(Registration& r, Slot slot) {
     close(epollFd_);
     epollFd_ = -1;
     polling_ = true;
-    for (Registration* single : {&wake_, &keys_, &lineIn_, &lineOut_, &child_}) {
+    for (Registration* single : {&wake_, &keys_, &lineIn_, &lineOut_, &child_, &timer_}) {
       single->inKernel = false;
     }
+    armedMs_.reset();
     for (Registration& w : watched_) w.inKernel = false;
   }
 }
@@ -419,7 +453,7 @@ void LinuxEventLoop::SyncWatched(bool on) {
 void LinuxEventLoop::RebuildSet() {
   if (epollFd_ >= 0) close(epollFd_);
   epollFd_ = -1;
-  for (Registration* single : {&wake_, &keys_, &lineIn_, &lineOut_, &child_}) {
+  for (Registration* single : {&wake_, &keys_, &lineIn_, &lineOut_, &child_, &timer_}) {
     *single = Registration{};  // entered anew by the next turn
   }
   for (Registration& w : watched_) {

@@ -83,7 +83,7 @@ class LinuxEventLoop final : public EventLoop {
  private:
   enum class Sources { kAll, kLine, kLineQueueingKeys };
   // The sources that have one descriptor each; the watched descriptors are a list of their own.
-  enum Slot : uint8_t { kWake, kKeys, kLineIn, kLineOut, kChild, kWatched };
+  enum Slot : uint8_t { kWake, kKeys, kLineIn, kLineOut, kChild, kTimer, kWatched };
   // One descriptor as the kernel's set holds it. What the kernel will not hold is answered as
   // poll(2) would: a file that cannot be polled (a regular file) is always ready, a descriptor
   // that is not open is POLLNVAL.
@@ -116,6 +116,9 @@ class LinuxEventLoop final : public EventLoop {
   bool WatchKeyboard(bool localInput, Asked& asked, std::optional<int64_t>& until);
   void WatchLine(Asked& asked, std::optional<int64_t>& until);
   int TimeoutMs(std::optional<int64_t> until);
+  // The wait's timeout, or -1 where the deadline timer holds the deadline.
+  int DeadlineTimeout(std::optional<int64_t> until);
+  bool ArmTimer(int64_t atMs);
   // The kernel's set made to hold what this turn asks, changed only where it differs.
   void Register(const Asked& asked, int childFd);
   int Wait(int timeout, bool keys, Ready& ready);
@@ -151,7 +154,12 @@ class LinuxEventLoop final : public EventLoop {
   int epollFd_ = -1;
   bool polling_ = false;  // no epoll instance: poll(2) a turn
   uint64_t lastTag_ = 0;
-  Registration wake_, keys_, lineIn_, lineOut_, child_;
+  Registration wake_, keys_, lineIn_, lineOut_, child_, timer_;
+  // A deadline that turn after turn asks again (the watchdog's, minutes away) is a timerfd's,
+  // armed once; one that changes every turn (a frame's) is the wait's own timeout.
+  int timerFd_ = -1;
+  std::optional<int64_t> armedMs_;  // the timer's deadline, until it has been seen to pass
+  std::optional<int64_t> lastUntil_;
   std::vector<Registration> watched_;
   bool watchedOn_ = false;           // the watched descriptors are in the kernel's set
   bool watchedSynced_ = true;        // and none has been added since

@@ -645,5 +645,43 @@ TEST_F(EventLoopChildTest, EachChildsEndEndsItsWait) {
   EXPECT_GE(clock_.MonotonicMs(), deadline);
 }
 
+// The watchdog's deadline is asked turn after turn while other sources end the turns: each of
+// them still ends by that deadline, one asked once it has passed returns at once, and its
+// passing ends no later turn. A turn with a deadline of its own, nearer, ends at that one.
+TEST_F(EventLoopTest, ADeadlineAskedTurnAfterTurnEndsTheTurnsOnTime) {
+  alarm(30);  // a turn that missed its deadline would wait for ever
+  int64_t deadline = clock_.MonotonicMs() + 100;
+  for (int woken = 0; woken < 2; ++woken) {
+    NotifyInput();
+    loop_.WaitForInput(deadline);
+    EXPECT_LT(clock_.MonotonicMs(), deadline) << "the wake-up ended it";
+  }
+  loop_.WaitForInput(deadline);
+  EXPECT_GE(clock_.MonotonicMs(), deadline);
+  int64_t start = clock_.MonotonicMs();
+  loop_.WaitForInput(deadline);
+  EXPECT_LT(clock_.MonotonicMs() - start, 1000) << "passed: at once";
+  std::thread waker([] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    NotifyInput();
+  });
+  start = clock_.MonotonicMs();
+  loop_.WaitForInput(std::nullopt);
+  const int64_t waited = clock_.MonotonicMs() - start;
+  waker.join();
+  EXPECT_GE(waited, 20) << "ended by the wake-up, not the passed deadline";
+  // A deadline far off held between turns, and a nearer one of a turn's own.
+  deadline = clock_.MonotonicMs() + 60'000;
+  for (int woken = 0; woken < 2; ++woken) {
+    NotifyInput();
+    loop_.WaitForInput(deadline);
+  }
+  const int64_t nearer = clock_.MonotonicMs() + 30;
+  loop_.WaitForLine(nearer);
+  EXPECT_GE(clock_.MonotonicMs(), nearer);
+  EXPECT_LT(clock_.MonotonicMs(), nearer + 20'000);
+  alarm(0);
+}
+
 }  // namespace
 }  // namespace platform
