@@ -181,6 +181,7 @@ void PortClose() {
   FlushAtClose();
   port.open = false;
   PortSetFifo(0);
+  // Out of the wait before the device closes its descriptors, which the wait may hold.
   if (platform::EventLoop* loop = platform::Current().loop) {
     if (loop->GetLineWaiter() == &gLineWaiter) loop->SetLineWaiter(nullptr);
   }

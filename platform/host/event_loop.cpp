@@ -95,6 +95,7 @@ void LinuxEventLoop::WatchFd(int fd) {
     w.events = EPOLLIN;
     watched_.push_back(w);
     watchedSynced_ = false;  // the next turn that reads the keys enters it
+    SizeEvents();
     return;
   }
   // Watched again: the number may now be another file's, one the kernel's set does not hold.
@@ -242,34 +243,40 @@ bool LinuxEventLoop::ArmTimer(int64_t atMs) {
 }
 
 void LinuxEventLoop::Register(const Asked& asked, int childFd) {
-  if (epollFd_ < 0 && !polling_) OpenSet();
-  Want(wake_, kWake, InputWakeFd(), EPOLLIN);
-  Want(keys_, kKeys, asked.keyFd, EPOLLIN);
   const LineWaiter::Watch& watch = asked.watch;
-  uint32_t in = 0;
+  Held now;
+  now.keyFd = asked.keyFd;
+  now.inFd = watch.inFd;
   if (watch.inFd >= 0) {
     // A hang-up is watched even while the ring has no room for input.
-    in = (watch.input ? uint32_t{EPOLLIN} : 0) | EPOLLRDHUP;
-    if (watch.room && watch.outFd == watch.inFd) in |= EPOLLOUT;
+    now.inEvents = (watch.input ? uint32_t{EPOLLIN} : 0) | EPOLLRDHUP;
+    if (watch.room && watch.outFd == watch.inFd) now.inEvents |= EPOLLOUT;
   }
-  Want(lineIn_, kLineIn, watch.inFd, in);
   const bool lineOut = watch.room && watch.outFd >= 0 && watch.outFd != watch.inFd;
-  Want(lineOut_, kLineOut, lineOut ? watch.outFd : -1, EPOLLOUT);
-  Want(child_, kChild, childFd, EPOLLIN);
+  now.outFd = lineOut ? watch.outFd : -1;
+  now.childFd = childFd;
+  now.keys = asked.keys;
+  if (now == held_ && watchedSynced_) return;  // the common turn
+  if (epollFd_ < 0 && !polling_) OpenSet();
+  Want(wake_, kWake, InputWakeFd(), EPOLLIN);
+  Want(keys_, kKeys, now.keyFd, EPOLLIN);
+  Want(lineIn_, kLineIn, now.inFd, now.inEvents);
+  Want(lineOut_, kLineOut, now.outFd, EPOLLOUT);
+  Want(child_, kChild, now.childFd, EPOLLIN);
   if (timerFd_ >= 0) Want(timer_, kTimer, timerFd_, EPOLLIN | EPOLLET);
   // Without the keys the terminal and the attached consoles wait for later.
-  if (asked.keys != watchedOn_ || !watchedSynced_) SyncWatched(asked.keys);
+  if (now.keys != watchedOn_ || !watchedSynced_) SyncWatched(now.keys);
+  standIn_ = (wake_.standIn | keys_.standIn | lineIn_.standIn | lineOut_.standIn | child_.standIn |
+              timer_.standIn) != 0;
+  // Held unless the kernel refused the set meanwhile (the turns poll) or it must be made anew.
+  held_ = polling_ ? Held{} : now;
 }
 
 int LinuxEventLoop::Wait(int timeout, bool keys, Ready& ready) {
   if (epollFd_ < 0) return WaitPolled(timeout, keys, ready);
-  const bool standIn =
-      (wake_.standIn | keys_.standIn | lineIn_.standIn | lineOut_.standIn | child_.standIn) != 0 ||
-      (keys && watchedStandIn_);
+  const bool standIn = standIn_ || (keys && watchedStandIn_);
   if (standIn) timeout = 0;
-  const std::size_t most = 6 + watched_.size();
-  if (events_.size() < most) events_.resize(most);
-  int n = epoll_wait(epollFd_, events_.data(), static_cast<int>(most), timeout);
+  int n = epoll_wait(epollFd_, events_.data(), static_cast<int>(events_.size()), timeout);
   if (n < 0) return n;
   auto take = [&ready](const Registration& r, uint64_t tag, short& into, short revents) {
     if (tag == r.tag) {
@@ -374,11 +381,19 @@ void LinuxEventLoop::ServeReady(const Asked& asked, const Ready& ready) {
 bool LinuxEventLoop::OpenSet() {
   epollFd_ = epoll_create1(EPOLL_CLOEXEC);
   polling_ = epollFd_ < 0;
+  SizeEvents();
   return !polling_;
 }
 
+void LinuxEventLoop::SizeEvents() {
+  // One for each source with one descriptor, and each watched descriptor.
+  const std::size_t most = 6 + watched_.size();
+  if (events_.size() < most) events_.resize(most);
+}
+
 void LinuxEventLoop::Want(Registration& r, Slot slot, int fd, uint32_t events) {
-  if (r.fd == fd && r.events == events) return;  // the common turn: as the last one asked
+  if (r.fd == fd && r.events == events) return;
+  held_ = Held{};  // changed outside a turn's look (RunChild's end, the line's owner): look again
   if (r.fd != fd) {
     Leave(r);
     r.fd = fd;
@@ -420,6 +435,7 @@ void LinuxEventLoop::Enter(Registration& r, Slot slot) {
     }
     armedMs_.reset();
     for (Registration& w : watched_) w.inKernel = false;
+    held_ = Held{};
   }
 }
 
@@ -462,6 +478,7 @@ void LinuxEventLoop::RebuildSet() {
   }
   watchedOn_ = false;
   watchedSynced_ = false;
+  held_ = Held{};
   OpenSet();
 }
 

@@ -105,6 +105,17 @@ class LinuxEventLoop final : public EventLoop {
   };
   // What a turn asks of its sources.
   struct Asked;
+  // What the kernel's set was last made to hold, for the common turn to see that it asks the
+  // same and change nothing.
+  struct Held {
+    int keyFd = -2;  // -2: nothing known, the next turn looks at every source
+    int inFd = -1;
+    uint32_t inEvents = 0;
+    int outFd = -1;
+    int childFd = -1;
+    bool keys = false;
+    bool operator==(const Held&) const = default;
+  };
 
   void ShowScreen();
   // A turn begins: nothing is known of the descriptors until its wait.
@@ -132,6 +143,7 @@ class LinuxEventLoop final : public EventLoop {
   // The kernel's set, made at the first turn; without one (the kernel refused it) each turn
   // polls the same descriptors.
   bool OpenSet();
+  void SizeEvents();
   void Want(Registration& r, Slot slot, int fd, uint32_t events);
   void Enter(Registration& r, Slot slot);
   // False when the kernel's set had already lost the descriptor (closed without leaving).
@@ -161,9 +173,11 @@ class LinuxEventLoop final : public EventLoop {
   std::optional<int64_t> armedMs_;  // the timer's deadline, until it has been seen to pass
   std::optional<int64_t> lastUntil_;
   std::vector<Registration> watched_;
-  bool watchedOn_ = false;           // the watched descriptors are in the kernel's set
-  bool watchedSynced_ = true;        // and none has been added since
-  bool watchedStandIn_ = false;      // one of them is answered in the kernel's place
+  bool watchedOn_ = false;       // the watched descriptors are in the kernel's set
+  bool watchedSynced_ = true;    // and none has been added since
+  bool watchedStandIn_ = false;  // one of them is answered in the kernel's place
+  Held held_;
+  bool standIn_ = false;             // a source with one descriptor is answered in its place
   std::vector<epoll_event> events_;  // sized for every registration, so a turn allocates nothing
   std::vector<pollfd> fds_;          // for the turns without an epoll instance
 };
