@@ -598,6 +598,18 @@ TEST_F(EventLoopLineTest, WithoutAnEpollInstanceTheTurnsStillWatchEverySource) {
   line_.watch.inFd = door;
   line_.watch.input = true;
   loop_.WatchFd(reader);
+  {
+    // A turn of another loop over the same kinds of source first: a sanitizing build checks
+    // each type the first time it meets it, with descriptors of its own.
+    LinuxEventLoop warm{clock_, &display_, &console_};
+    ScriptedLine warmLine;
+    warmLine.watch = line_.watch;
+    warm.SetLineWaiter(&warmLine);
+    ASSERT_EQ(write(caller, "k", 1), 1);
+    warm.WaitForInput(clock_.MonotonicMs() + 5000);
+    warm.SetLineWaiter(nullptr);
+    Drain(door);
+  }
   rlimit saved{};
   ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
   const int lowestFree = dup(0);
