@@ -23,8 +23,9 @@ class LineWaiter {
     int outFd = -1;
     bool room = false;                  // output waits for the line to take it
     std::optional<int64_t> deadlineMs;  // a limit of the line's own (a budget running out)
-    // Bytes the door has not taken yet wait beside the line (the turn's budget was used up):
-    // the turn looks at every other source and does not block.
+    // Bytes the door has not taken yet wait beside the line (the turn's budget was used up), or
+    // the turn's own flush already gave a wait for room what it waited for: the turn looks at
+    // every other source and does not block.
     bool ready = false;
   };
   virtual ~LineWaiter() = default;
