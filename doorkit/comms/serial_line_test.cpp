@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "doorkit/comms/key_input.hpp"
 #include "doorkit/comms/serial_port.hpp"
 #include "doorkit/session/door_session.hpp"
 #include "doorkit/session/end_of_run.hpp"
@@ -192,6 +193,38 @@ TEST_F(SerialLineTest, MebibyteBurstWhileTheDoorIsBusyArrivesWhole) {
   EXPECT_TRUE(caller_saw == screen);
   ASSERT_EQ(got.size(), burst.size());
   EXPECT_TRUE(got == burst);  // not EXPECT_EQ: a mebibyte in a failure message helps nobody
+}
+
+// The caller's side of the line for the room waiter below, which can capture nothing.
+int gDrainFd = -1;
+
+// Reads away all the door has written, until the line stays quiet a while.
+void DrainMaster(int fd) {
+  char buf[4096];
+  pollfd p = {fd, POLLIN, 0};
+  while (poll(&p, 1, 200) > 0 && read(fd, buf, sizeof buf) > 0) {
+  }
+}
+
+TEST_F(SerialLineTest, RoomThatComesBackJustBeforeTheWaitEndsIt) {
+  // In a child: a wait that misses the room it waited for must fail the test, not stall it.
+  std::string result = test_support::InChild(
+      [this] {
+        OpenDoorSide();
+        gDrainFd = master_;
+        // The caller takes everything just as the wait begins: that turn's own flush writes the
+        // rest, and the silent caller gives the wait nothing else to end on.
+        SetLineRoomWaiter([](const std::function<bool()>& done) {
+          DrainMaster(gDrainFd);
+          DoorWaitForLineRoom(done);
+        });
+        // More than the gather limit stays after the first write, less after the second (a pty
+        // takes 10 to 15 KiB at a time).
+        TxPutText(Pattern(33 * 1024));
+        return TxPending() < kTxGatherLimit ? 0 : 1;
+      },
+      10);
+  EXPECT_EQ(result, "exit 0");
 }
 
 TEST_F(SerialLineTest, HangUpIsCarrierLossEvenInTheMiddleOfALongScreen) {

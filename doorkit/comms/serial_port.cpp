@@ -71,7 +71,11 @@ class PortLineWaiter final : public platform::LineWaiter {
     port.budgetSpent = port.takenThisTurn >= kRxTurnBudget;
     port.takenThisTurn = 0;
     port.drainedThisTurn = false;
+    const size_t pending = TxPending();
     TxFlush();
+    // Room that came back just before the turn was used by its own flush: a text waiting for it
+    // may go on, so the turn must not block waiting for that room again.
+    tookForRoom_ = port.waitingForRoom && TxPending() < pending;
   }
   Watch WatchNow() override {
     SerialPort& port = Port();
@@ -84,7 +88,7 @@ class PortLineWaiter final : public platform::LineWaiter {
     }
     watch.inFd = port.device->InputFd();
     // A turn that ended on the budget left bytes for the door: the next one does not block.
-    watch.ready = port.budgetSpent && !port.ring.Empty();
+    watch.ready = (port.budgetSpent && !port.ring.Empty()) || tookForRoom_;
     // A full ring leaves the bytes in the kernel, while a hang-up still ends the wait.
     watch.input = port.ring.Free() > port.overflow.size();
     if (TxPending() > 0 && !Held()) {
@@ -101,6 +105,9 @@ class PortLineWaiter final : public platform::LineWaiter {
     SerialPort& port = Port();
     port.drainedThisTurn = (inRevents & POLLIN) != 0 && port.ring.Free() > port.overflow.size();
   }
+
+ private:
+  bool tookForRoom_ = false;  // this turn's flush gave a text waiting for room some of it
 };
 
 PortLineWaiter gLineWaiter;
@@ -191,6 +198,7 @@ void PortClose() {
   FlushAtClose();
   port.open = false;
   PortSetFifo(0);
+  // Out of the wait before the device closes its descriptors, which the wait may hold.
   if (platform::EventLoop* loop = platform::Current().loop) {
     if (loop->GetLineWaiter() == &gLineWaiter) loop->SetLineWaiter(nullptr);
   }

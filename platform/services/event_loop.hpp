@@ -12,8 +12,8 @@
 namespace platform {
 
 // The caller's line in the loop, as the serial driver describes it while its port is open: the
-// output it has gathered goes out at the start of every turn, the poll watches the line's
-// descriptors, and what the poll reports is handed back so that the bytes the kernel holds are
+// output it has gathered goes out at the start of every turn, the wait watches the line's
+// descriptors, and what the wait reports is handed back so that the bytes the kernel holds are
 // taken at once (a readable line never makes a wait spin).
 class LineWaiter {
  public:
@@ -23,8 +23,9 @@ class LineWaiter {
     int outFd = -1;
     bool room = false;                  // output waits for the line to take it
     std::optional<int64_t> deadlineMs;  // a limit of the line's own (a budget running out)
-    // Bytes the door has not taken yet wait beside the line (the turn's budget was used up):
-    // the turn looks at every other source and does not block.
+    // Bytes the door has not taken yet wait beside the line (the turn's budget was used up), or
+    // the turn's own flush already gave a wait for room what it waited for: the turn looks at
+    // every other source and does not block.
     bool ready = false;
   };
   virtual ~LineWaiter() = default;
@@ -32,7 +33,7 @@ class LineWaiter {
   // gives the line its budget for the turn.
   virtual void BeforeWait() = 0;
   virtual Watch WatchNow() = 0;
-  // What the poll reported on inFd, as the line device reads it (poll(2)'s revents).
+  // What the wait reported on inFd, as the line device reads it (in poll(2)'s revents).
   virtual void Polled(short inRevents) = 0;
 };
 
@@ -62,8 +63,12 @@ class EventLoop {
   // grace. False when it could not be started.
   virtual bool RunChild(const std::string& path, const std::function<void()>& eachTurn) = 0;
 
-  // The line that every turn serves; null for none.
-  void SetLineWaiter(LineWaiter* waiter) { lineWaiter_ = waiter; }
+  // The line that every turn serves; null for none. Its owner unsets it before closing the
+  // line's descriptors.
+  void SetLineWaiter(LineWaiter* waiter) {
+    lineWaiter_ = waiter;
+    LineWaiterChanged();
+  }
   LineWaiter* GetLineWaiter() const { return lineWaiter_; }
 
   // Delay in ms, to an absolute deadline so that repeated delays do not drift.
@@ -79,6 +84,8 @@ class EventLoop {
   void CancelTimer(TimerId id);
 
  protected:
+  // A loop that keeps the line's descriptors between turns lets go of them here.
+  virtual void LineWaiterChanged() {}
   void FlushLine() {
     if (lineWaiter_ != nullptr) lineWaiter_->BeforeWait();
   }
