@@ -8,14 +8,21 @@ cd "$(dirname "$0")/.."
 seconds="${1:-20}"
 step="${PARLEYBOX_FUZZ_STEP:-all}"
 # Absolute, because some targets change their working directory.
-build="$PWD/${PARLEYBOX_FUZZ_BUILD:-build-fuzz}"
+build="${PARLEYBOX_FUZZ_BUILD:-build-fuzz}"
+[[ "$build" = /* ]] || build="$PWD/$build"
 
 # Line tables (-g1) are all that a finding's stack trace needs.
 if [ "$step" != run ]; then
-  CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" \
-    -DPARLEYBOX_FUZZ=ON -DPARLEYBOX_TESTS=OFF ${PARLEYBOX_FUZZ_CMAKE_ARGS:-} >/dev/null
-  cmake --build "$build" -j "$(nproc 2>/dev/null || echo 2)" >/dev/null
+  # Quiet when it works; a failed configure or build shows what went wrong.
+  mkdir -p "$build"
+  if ! { CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" \
+      -DPARLEYBOX_FUZZ=ON -DPARLEYBOX_TESTS=OFF ${PARLEYBOX_FUZZ_CMAKE_ARGS:-} &&
+    cmake --build "$build" -j "$(nproc 2>/dev/null || echo 2)"; } >"$build/build.log" 2>&1; then
+    echo "fuzz: the build FAILED; see $build/build.log" >&2
+    tail -n 60 "$build/build.log" >&2
+    exit 1
+  fi
 fi
 [ "$step" != build ] || exit 0
 

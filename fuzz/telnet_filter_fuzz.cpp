@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "fuzz/plain_run_check.hpp"
 #include "platform/line/telnet_codec.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -14,15 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (size_t i = 0; i < size; ++i) filter.Feed(data[i], out);
   if (out.size() > size) abort();
 
-  platform::TelnetFilter skipping;
-  std::string runs;
-  for (size_t i = 0; i < size;) {
-    const size_t plain = skipping.PlainRun(data + i, size - i);
-    runs.append(reinterpret_cast<const char*>(data + i), plain);
-    i += plain;
-    if (i < size) skipping.Feed(data[i++], runs);
-  }
-  if (runs != out) abort();
+  if (fuzz_check::FedSkippingPlainRuns<platform::TelnetFilter>(data, size) != out) abort();
 
   // Without CR, whose NUL or LF the filter takes for the rest of an Enter, the round trip is exact.
   platform::TelnetCodec codec;

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "fuzz/plain_run_check.hpp"
 #include "platform/line/utf8_codec.hpp"
 
 namespace {
@@ -28,15 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (out.size() > 2 * size) abort();
   if (Controls(out) != Controls(in)) abort();
 
-  platform::Utf8Decoder skipping;
-  std::string runs;
-  for (size_t i = 0; i < size;) {
-    const size_t plain = skipping.PlainRun(data + i, size - i);
-    runs.append(reinterpret_cast<const char*>(data + i), plain);
-    i += plain;
-    if (i < size) skipping.Feed(data[i++], runs);
-  }
-  if (runs != out) abort();
+  if (fuzz_check::FedSkippingPlainRuns<platform::Utf8Decoder>(data, size) != out) abort();
 
   std::string wire, back;
   for (uint8_t b : in) platform::AppendCp437AsUtf8(b, wire);
