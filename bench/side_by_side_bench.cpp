@@ -764,17 +764,18 @@ int ManyDoors(const Options& options) {
               options.idleSeconds, "floor", "door", "ratio");
   std::printf(
       "  CPU of all (s)                                      %12.3f %12.3f %7.2fx   "
-      "goal at most %.2f s: %s\n",
+      "goal at most %.2f s: %s; within a tenth of the floor: %s\n",
       pf.cpuMs / 1000, pd.cpuMs / 1000, pd.cpuMs / pf.cpuMs, goalMs / 1000,
-      pd.cpuMs <= goalMs ? "met" : "NOT met");
+      pd.cpuMs <= goalMs ? "met" : "NOT met", pd.cpuMs <= 1.1 * pf.cpuMs ? "met" : "NOT met");
   std::printf("  share of a core                                     %11.1f%% %11.1f%%\n",
               pf.cpuMs * 100 / idleMs, pd.cpuMs * 100 / idleMs);
   std::printf(
       "  CPU per frame (us)                                  %12.1f %12.1f %7.2fx   "
-      "goal at most 15 us: %s\n",
+      "goal at most 15 us: %s; within a tenth of the floor: %s\n",
       pf.cpuMs * 1000 / pf.frames, pd.cpuMs * 1000 / pd.frames,
       (pd.cpuMs / pd.frames) / (pf.cpuMs / pf.frames),
-      pd.cpuMs * 1000 / pd.frames <= 15 ? "met" : "NOT met");
+      pd.cpuMs * 1000 / pd.frames <= 15 ? "met" : "NOT met",
+      pd.cpuMs / pd.frames <= 1.1 * pf.cpuMs / pf.frames ? "met" : "NOT met");
   std::printf("  frames a second, each                               %12.2f %12.2f\n",
               pf.frames / n / seconds, pd.frames / n / seconds);
   std::printf("  wake-ups a second, each                             %12.2f %12.2f %7.2fx\n",
