@@ -24,6 +24,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/host/linux_clock.hpp"
+#include "platform/screen/display.hpp"
 #include "platform/services/event_loop.hpp"
 #include "platform/system/clock.hpp"
 
@@ -39,7 +41,10 @@ class LinuxEventLoop final : public EventLoop {
   // The display shows the console at the start of every turn (so a tune's bar moves while it
   // plays), and the caller's gathered output goes out there too; either may be null.
   LinuxEventLoop(Clock& clock, Display* display, Console* console)
-      : clock_(clock), display_(display), console_(console) {}
+      : clock_(clock), systemClock_(dynamic_cast<LinuxClock*>(&clock) != nullptr) {
+    console_ = console;
+    SetDisplay(display);
+  }
   ~LinuxEventLoop() override;
   LinuxEventLoop(const LinuxEventLoop&) = delete;
   LinuxEventLoop& operator=(const LinuxEventLoop&) = delete;
@@ -49,7 +54,12 @@ class LinuxEventLoop final : public EventLoop {
   void SetKeyboard(LinuxKeyboard* keyboard) { keyboard_ = keyboard; }
   // The display shown at every turn, when another (one that also feeds attached consoles) takes
   // the place of the one given at construction.
-  void SetDisplay(Display* display) { display_ = display; }
+  void SetDisplay(Display* display) {
+    display_ = display;
+    // A headless display shows nothing: a turn does not call it.
+    shows_ = display != nullptr && console_ != nullptr &&
+             dynamic_cast<HeadlessDisplay*>(display) == nullptr;
+  }
   // What starts a child for RunChild; without one, RunChild starts nothing.
   void SetSystem(LinuxSystem* system) { system_ = system; }
   // Further descriptors whose input ends a turn (a socket, ...). Their owner unwatches them
@@ -60,7 +70,7 @@ class LinuxEventLoop final : public EventLoop {
   // begun since: their owner need not look at them again before the next one.
   bool WatchedQuiet() const { return watchedQuiet_; }
 
-  int64_t MonotonicMs() override { return clock_.MonotonicMs(); }
+  int64_t MonotonicMs() override { return NowMs(); }
   // Restarts after signals: a delay always lasts until its deadline.
   void SleepUntil(int64_t deadlineMs) override;
   // Until a local key, a wake-up (NotifyInput, a signal), input on a watched descriptor or the
@@ -117,6 +127,8 @@ class LinuxEventLoop final : public EventLoop {
     bool operator==(const Held&) const = default;
   };
 
+  // The system's clock read in place, without a call through the Clock.
+  int64_t NowMs() { return systemClock_ ? ReadMonotonicMs() : clock_.MonotonicMs(); }
   void ShowScreen();
   // A turn begins: nothing is known of the descriptors until its wait.
   void ForgetQuiet();
@@ -132,6 +144,7 @@ class LinuxEventLoop final : public EventLoop {
   bool ArmTimer(int64_t atMs);
   // The kernel's set made to hold what this turn asks, changed only where it differs.
   void Register(const Asked& asked, int childFd);
+  void Reregister(const Held& now);
   int Wait(int timeout, bool keys, Ready& ready);
   // Whether the keyboard and the watched descriptors had nothing, for their owners to skip.
   void NoteQuiet(const Asked& asked, const Ready& ready);
@@ -156,8 +169,10 @@ class LinuxEventLoop final : public EventLoop {
   int WaitPolled(int timeout, bool keys, Ready& ready);
 
   Clock& clock_;
-  Display* display_;
-  Console* console_;
+  const bool systemClock_;  // the clock is the system's: read without a virtual call
+  bool shows_ = false;      // the display shows something (not headless)
+  Display* display_ = nullptr;
+  Console* console_ = nullptr;
   LinuxKeyboard* keyboard_ = nullptr;
   LinuxSystem* system_ = nullptr;
   bool watchedQuiet_ = false;

@@ -14,8 +14,8 @@ void SharedDisplay::Flush(Console& console) {
   share_.ListenOnce();
   // Nobody attached and nobody asking: there is nothing to look at or paint (the bells stay in
   // the console for the door's own terminal).
-  if (share_.Quiet()) {
-    inner_.Flush(console);
+  if (share_.Quiet()) [[likely]] {
+    if (innerShows_) inner_.Flush(console);
     return;
   }
   int bells = console.TakeBells();
@@ -46,7 +46,7 @@ bool SharedKeyboard::KeyPressed() {
     case Source::kNone:
       break;
   }
-  if (inner_.KeyPressed()) return true;
+  if (innerKeys_ && inner_.KeyPressed()) return true;
   share_.Service();
   return share_.HasKey();
 }
