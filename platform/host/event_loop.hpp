@@ -168,33 +168,34 @@ class LinuxEventLoop final : public EventLoop {
   void RebuildSet();
   int WaitPolled(int timeout, bool keys, Ready& ready);
 
+  // What every turn looks at first, together (a turn runs on cold caches); the rest after it.
   Clock& clock_;
-  const bool systemClock_;  // the clock is the system's: read without a virtual call
-  bool shows_ = false;      // the display shows something (not headless)
   Display* display_ = nullptr;
   Console* console_ = nullptr;
   LinuxKeyboard* keyboard_ = nullptr;
-  LinuxSystem* system_ = nullptr;
+  const bool systemClock_;  // the clock is the system's: read without a virtual call
+  bool shows_ = false;      // the display shows something (not headless)
   bool watchedQuiet_ = false;
-  bool childReady_ = false;  // the last turn's wait found the child ended
-
-  int epollFd_ = -1;
-  bool polling_ = false;  // no epoll instance: poll(2) a turn
-  uint64_t lastTag_ = 0;
-  Registration wake_, keys_, lineIn_, lineOut_, child_, timer_;
-  // A deadline that turn after turn asks again (the watchdog's, minutes away) is a timerfd's,
-  // armed once; one that changes every turn (a frame's) is the wait's own timeout.
-  int timerFd_ = -1;
-  std::optional<int64_t> armedMs_;  // the timer's deadline, until it has been seen to pass
-  std::optional<int64_t> lastUntil_;
-  std::vector<Registration> watched_;
+  bool childReady_ = false;      // the last turn's wait found the child ended
+  bool polling_ = false;         // no epoll instance: poll(2) a turn
   bool watchedOn_ = false;       // the watched descriptors are in the kernel's set
   bool watchedSynced_ = true;    // and none has been added since
   bool watchedStandIn_ = false;  // one of them is answered in the kernel's place
+  bool standIn_ = false;         // a source with one descriptor is answered in its place
+  int epollFd_ = -1;
   Held held_;
-  bool standIn_ = false;             // a source with one descriptor is answered in its place
+  // A deadline that turn after turn asks again (the watchdog's, minutes away) is a timerfd's,
+  // armed once; one that changes every turn (a frame's) is the wait's own timeout.
+  std::optional<int64_t> armedMs_;  // the timer's deadline, until it has been seen to pass
+  std::optional<int64_t> lastUntil_;
   std::vector<epoll_event> events_;  // sized for every registration, so a turn allocates nothing
-  std::vector<pollfd> fds_;          // for the turns without an epoll instance
+  Registration wake_, keys_, lineIn_, lineOut_, child_, timer_;
+
+  LinuxSystem* system_ = nullptr;
+  uint64_t lastTag_ = 0;
+  int timerFd_ = -1;
+  std::vector<Registration> watched_;
+  std::vector<pollfd> fds_;  // for the turns without an epoll instance
 };
 
 }  // namespace platform
