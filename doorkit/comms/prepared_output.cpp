@@ -11,8 +11,8 @@ namespace doorkit {
 void PreparedOutput::Add(Kind kind, std::string_view callerBytes) {
   Piece piece;
   piece.kind = kind;
-  piece.callerAt = caller_.size();
-  piece.callerSize = callerBytes.size();
+  piece.callerAt = static_cast<uint32_t>(caller_.size());
+  piece.callerSize = static_cast<uint32_t>(callerBytes.size());
   caller_ += callerBytes;
   pieces_.push_back(piece);
 }
@@ -27,11 +27,11 @@ void PreparedOutput::Cursor(const DoorCursor& at) {
   EndPrint();
   Add(Kind::kCursor, CursorPosition(at.callerColumn, at.callerRow).View());
   Piece& piece = pieces_.back();
-  piece.at = at;
   piece.endsPrint = true;
+  piece.cursor = static_cast<uint32_t>(cursors_.size());
   const AnsiSequence local = CursorPosition(at.localColumn, at.localRow);
-  piece.localAt = local_.size();
-  piece.localSize = local.View().size();
+  cursors_.push_back(
+      {at, static_cast<uint32_t>(local_.size()), static_cast<uint32_t>(local.View().size())});
   local_ += local.View();
 }
 
@@ -59,12 +59,14 @@ void DoorPrintPrepared(const PreparedOutput& output) {
         local.WriteColour(piece.attribute, bytes);
         if (remote) caller.FollowColour(piece.attribute, bytes);
         break;
-      case PreparedOutput::Kind::kCursor:
+      case PreparedOutput::Kind::kCursor: {
+        const PreparedOutput::CursorMove& move = output.cursors_[piece.cursor];
         local.WriteCursorPosition(
-            piece.at.localColumn, piece.at.localRow,
-            std::string_view(output.local_.data() + piece.localAt, piece.localSize));
-        if (remote) caller.FollowCursorPosition(piece.at.callerColumn, piece.at.callerRow, bytes);
+            move.at.localColumn, move.at.localRow,
+            std::string_view(output.local_.data() + move.localAt, move.localSize));
+        if (remote) caller.FollowCursorPosition(move.at.callerColumn, move.at.callerRow, bytes);
         break;
+      }
       case PreparedOutput::Kind::kPlain:
         local.WritePlain(bytes);
         if (remote) caller.FollowPlain(bytes);

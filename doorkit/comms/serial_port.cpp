@@ -344,18 +344,12 @@ void TxPut(uint8_t byte) {
   TxPutText(std::string_view(reinterpret_cast<const char*>(&byte), 1));
 }
 
-void TxPutText(std::string_view bytes) {
-  // Every text for the caller passes here, a few each frame of an animation: the port is looked
-  // up once, and the carrier is left to the flush at the next wait (or at the limit below), which
-  // drops what a line that has gone meanwhile was given. Every wait looks at the carrier anyway.
+namespace {
+
+// The gathered output outgrew its limit: the line is given what it takes now, and the text
+// waits for the rest to go. Rare, so apart from the common text, which only gathers.
+[[gnu::cold, gnu::noinline]] void WaitPastGatherLimit() {
   SerialPort& port = Port();
-  if (bytes.empty() || !port.open || port.lost) return;
-  if (port.outputAt > 0 && port.outputAt == port.output.size()) DropOutput();
-  port.output.append(bytes);
-  if (port.output.size() - port.outputAt < kTxGatherLimit || port.waitingForRoom ||
-      port.runEnding) {
-    return;
-  }
   TxFlush();
   if (TxPending() < kTxGatherLimit || gRoomWaiter == nullptr) return;
   // Only the outermost text waits: what the sysop's keys print meanwhile is gathered behind it.
@@ -370,6 +364,23 @@ void TxPutText(std::string_view bytes) {
     }
   } done;
   gRoomWaiter([] { return TxPending() < kTxGatherLimit || !LineUp(); });
+}
+
+}  // namespace
+
+void TxPutText(std::string_view bytes) {
+  // Every text for the caller passes here, a few each frame of an animation: the port is looked
+  // up once, and the carrier is left to the flush at the next wait (or at the limit below), which
+  // drops what a line that has gone meanwhile was given. Every wait looks at the carrier anyway.
+  SerialPort& port = Port();
+  if (bytes.empty() || !port.open || port.lost) return;
+  if (port.outputAt > 0 && port.outputAt == port.output.size()) DropOutput();
+  port.output.append(bytes);
+  if (port.output.size() - port.outputAt < kTxGatherLimit || port.waitingForRoom || port.runEnding)
+      [[likely]] {
+    return;
+  }
+  WaitPastGatherLimit();
 }
 
 bool CarrierPresent() {
