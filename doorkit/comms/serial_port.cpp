@@ -81,20 +81,16 @@ class PortLineWaiter final : public platform::LineWaiter {
     SerialPort& port = Port();
     Watch watch;
     if (!port.open) return watch;
-    if (port.goneUnseen) {
-      port.goneUnseen = false;
-      watch.deadlineMs = NowMs();
-      return watch;
+    if (port.goneUnseen) [[unlikely]] {
+      return GoneWatch(port);
     }
     watch.inFd = port.device->InputFd();
     // A turn that ended on the budget left bytes for the door: the next one does not block.
     watch.ready = (port.budgetSpent && !port.ring.Empty()) || tookForRoom_;
     // A full ring leaves the bytes in the kernel, while a hang-up still ends the wait.
     watch.input = port.ring.Free() > port.overflow.size();
-    if (TxPending() > 0 && !Held()) {
-      watch.outFd = port.device->OutputFd();
-      watch.room = true;
-      if (port.stalledSinceMs >= 0) watch.deadlineMs = port.stalledSinceMs + kTxBudgetMs;
+    if (TxPending() > 0 && !Held()) [[unlikely]] {
+      WatchRoom(port, watch);
     }
     return watch;
   }
@@ -107,6 +103,20 @@ class PortLineWaiter final : public platform::LineWaiter {
   }
 
  private:
+  // The line went while output waited: the turn ends at once for the door to see it.
+  [[gnu::cold, gnu::noinline]] static Watch GoneWatch(SerialPort& port) {
+    port.goneUnseen = false;
+    Watch watch;
+    watch.deadlineMs = NowMs();
+    return watch;
+  }
+  // Output the line has not taken yet: the turn waits for room too, and for the budget's end.
+  [[gnu::noinline]] static void WatchRoom(SerialPort& port, Watch& watch) {
+    watch.outFd = port.device->OutputFd();
+    watch.room = true;
+    if (port.stalledSinceMs >= 0) watch.deadlineMs = port.stalledSinceMs + kTxBudgetMs;
+  }
+
   bool tookForRoom_ = false;  // this turn's flush gave a text waiting for room some of it
 };
 

@@ -282,12 +282,20 @@ PARLEYBOX_TURN_STEP void LinuxEventLoop::Register(const Asked& asked, int childF
   held_ = polling_ ? Held{} : now;
 }
 
-int LinuxEventLoop::Wait(int timeout, bool keys, Ready& ready) {
-  if (epollFd_ < 0) return WaitPolled(timeout, keys, ready);
+PARLEYBOX_TURN_STEP int LinuxEventLoop::Wait(int timeout, bool keys, Ready& ready) {
+  if (epollFd_ < 0) [[unlikely]] {
+    return WaitPolled(timeout, keys, ready);
+  }
   const bool standIn = standIn_ || (keys && watchedStandIn_);
   if (standIn) timeout = 0;
-  int n = epoll_wait(epollFd_, events_.data(), static_cast<int>(events_.size()), timeout);
+  const int n = epoll_wait(epollFd_, events_.data(), static_cast<int>(events_.size()), timeout);
+  // A frame's turn ends on its timeout with nothing to sort.
+  if (n == 0 && !standIn) return 0;
   if (n < 0) return n;
+  return Sort(n, standIn, keys, ready);
+}
+
+[[gnu::noinline]] int LinuxEventLoop::Sort(int n, bool standIn, bool keys, Ready& ready) {
   auto take = [&ready](const Registration& r, uint64_t tag, short& into, short revents) {
     if (tag == r.tag) {
       into = static_cast<short>(into | revents);

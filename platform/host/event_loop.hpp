@@ -146,6 +146,8 @@ class LinuxEventLoop final : public EventLoop {
   void Register(const Asked& asked, int childFd);
   void Reregister(const Held& now);
   int Wait(int timeout, bool keys, Ready& ready);
+  // What the wait's n events (and the sources answered in the kernel's place) found.
+  int Sort(int n, bool standIn, bool keys, Ready& ready);
   // Whether the keyboard and the watched descriptors had nothing, for their owners to skip.
   void NoteQuiet(const Asked& asked, const Ready& ready);
   // Each source that the wait found ready is served, always in the same order.

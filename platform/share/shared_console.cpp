@@ -18,6 +18,10 @@ void SharedDisplay::Flush(Console& console) {
     if (innerShows_) inner_.Flush(console);
     return;
   }
+  FlushShown(console);
+}
+
+void SharedDisplay::FlushShown(Console& console) {
   int bells = console.TakeBells();
   // Those given back at the last flush that the door's own display left (it has no terminal to
   // ring them) have rung the consoles already.

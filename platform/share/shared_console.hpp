@@ -29,6 +29,10 @@ class SharedDisplay final : public Display {
   bool Watched() const override { return inner_.Watched() || share_.ConsoleCount() > 0; }
 
  private:
+  // A flush while consoles are attached (or may be): apart from the quiet one of nearly every
+  // turn.
+  [[gnu::noinline]] void FlushShown(Console& console);
+
   Display& inner_;
   ConsoleShare& share_;
   const bool innerShows_;  // the door's own display is not headless: a quiet turn flushes it
