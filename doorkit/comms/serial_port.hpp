@@ -10,6 +10,7 @@
 
 #include "doorkit/comms/receive_ring.hpp"
 #include "doorkit/session/end_of_run.hpp"
+#include "platform/line/fd_line_device.hpp"
 #include "platform/line/line_device.hpp"
 #include "platform/system/constant_init.hpp"
 
@@ -48,6 +49,10 @@ struct alignas(64) SerialPort {
   size_t takenThisTurn = 0;      // bytes RxGet gave since the loop's last turn began
   // The device's gone flag where its carrier is nothing more (see LineDevice::GoneFlag).
   const bool* deviceGone = nullptr;
+  // The fd line that reads under the device, asked straight each turn (see InputLine).
+  platform::FdLineDevice* inputLine = nullptr;
+  // Where the flush's writes go straight to the fd line under the device (see PlainWriteLine).
+  platform::FdLineDevice* plainWriteLine = nullptr;
   std::unique_ptr<platform::LineDevice> device;
   // Output for the caller not yet taken by the line, from outputAt on.
   size_t outputAt = 0;
