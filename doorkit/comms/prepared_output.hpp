@@ -11,6 +11,8 @@
 
 namespace doorkit {
 
+class LocalAnsiWriter;
+
 // A series of the door's output calls, kept with their bytes. Printed, it leaves both screens and
 // the caller's line as the calls themselves would, without reading its own sequences back.
 class PreparedOutput {
@@ -45,6 +47,9 @@ class PreparedOutput {
     uint32_t localAt = 0, localSize = 0;
   };
   void Add(Kind kind, std::string_view callerBytes);
+  // One piece to one screen's writer, the local one or the caller's (each has its own cursor
+  // move): one path for both, so that a frame runs its code once for the two.
+  void Show(LocalAnsiWriter& screen, const Piece& piece, bool callerScreen) const;
 
   std::vector<Piece> pieces_;
   std::vector<CursorMove> cursors_;
