@@ -174,11 +174,11 @@ struct LinuxEventLoop::Asked {
 
 void LinuxEventLoop::Poll(std::optional<int64_t> deadlineMs, Sources sources, int childFd) {
   ShowScreen();  // its look at the attached consoles is left to the wait that follows
-  ForgetQuiet();
-  childReady_ = false;
   Asked asked;
   // The sysop's keys are read; only a wait for input is ended by those already queued.
   asked.keys = sources == Sources::kAll || sources == Sources::kLineQueueingKeys;
+  ForgetQuiet();
+  childReady_ = false;
   std::optional<int64_t> until = deadlineMs;
   if (!WatchKeyboard(sources == Sources::kAll, asked, until)) return;
   WatchLine(asked, until);
@@ -260,7 +260,7 @@ PARLEYBOX_TURN_STEP void LinuxEventLoop::Register(const Asked& asked, int childF
   now.outFd = lineOut ? watch.outFd : -1;
   now.childFd = childFd;
   now.keys = asked.keys;
-  if (now == held_ && watchedSynced_) [[likely]] {
+  if (now.Same(held_) && watchedSynced_) [[likely]] {
     return;  // the common turn
   }
   Reregister(now);

@@ -124,7 +124,11 @@ class LinuxEventLoop final : public EventLoop {
     int outFd = -1;
     int childFd = -1;
     bool keys = false;
-    bool operator==(const Held&) const = default;
+    // All of it at once, with one branch: the common turn finds it unchanged.
+    bool Same(const Held& o) const {
+      return ((keyFd ^ o.keyFd) | (inFd ^ o.inFd) | static_cast<int>(inEvents ^ o.inEvents) |
+              (outFd ^ o.outFd) | (childFd ^ o.childFd) | (keys != o.keys)) == 0;
+    }
   };
 
   // The system's clock read in place, without a call through the Clock.
