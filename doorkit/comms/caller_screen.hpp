@@ -21,7 +21,9 @@ class CallerScreen {
   void FollowColour(uint8_t attribute, std::string_view sequence) {
     writer_.WriteColour(attribute, sequence);
   }
-  void FollowPlain(std::string_view bytes) { writer_.WritePlain(bytes); }
+  // The writer that follows the bytes, for output that hands both screens' writers the same
+  // pieces through one path (prepared output).
+  LocalAnsiWriter& Follower() { return writer_; }
   void FollowCursorPosition(int column, int row, std::string_view sequence) {
     writer_.WriteCursorPosition(column, row, sequence);
   }

@@ -11,8 +11,8 @@ namespace doorkit {
 void PreparedOutput::Add(Kind kind, std::string_view callerBytes) {
   Piece piece;
   piece.kind = kind;
-  piece.callerAt = caller_.size();
-  piece.callerSize = callerBytes.size();
+  piece.callerAt = static_cast<uint32_t>(caller_.size());
+  piece.callerSize = static_cast<uint32_t>(callerBytes.size());
   caller_ += callerBytes;
   pieces_.push_back(piece);
 }
@@ -27,11 +27,11 @@ void PreparedOutput::Cursor(const DoorCursor& at) {
   EndPrint();
   Add(Kind::kCursor, CursorPosition(at.callerColumn, at.callerRow).View());
   Piece& piece = pieces_.back();
-  piece.at = at;
   piece.endsPrint = true;
+  piece.cursor = static_cast<uint32_t>(cursors_.size());
   const AnsiSequence local = CursorPosition(at.localColumn, at.localRow);
-  piece.localAt = local_.size();
-  piece.localSize = local.View().size();
+  cursors_.push_back(
+      {at, static_cast<uint32_t>(local_.size()), static_cast<uint32_t>(local.View().size())});
   local_ += local.View();
 }
 
@@ -44,43 +44,53 @@ void PreparedOutput::EndPrint() {
   if (!pieces_.empty()) pieces_.back().endsPrint = true;
 }
 
+[[gnu::noinline]] void PreparedOutput::Show(LocalAnsiWriter& screen, const Piece& piece,
+                                            bool callerScreen) const {
+  const std::string_view bytes(caller_.data() + piece.callerAt, piece.callerSize);
+  switch (piece.kind) {
+    case Kind::kColour:
+      screen.WriteColour(piece.attribute, bytes);
+      return;
+    case Kind::kCursor: {
+      const CursorMove& move = cursors_[piece.cursor];
+      if (callerScreen) {
+        screen.WriteCursorPosition(move.at.callerColumn, move.at.callerRow, bytes);
+      } else {
+        screen.WriteCursorPosition(move.at.localColumn, move.at.localRow,
+                                   std::string_view(local_.data() + move.localAt, move.localSize));
+      }
+      return;
+    }
+    case Kind::kPlain:
+      screen.WritePlain(bytes);
+      return;
+    case Kind::kText:
+      screen.Write(bytes);
+      return;
+  }
+}
+
 void DoorPrintPrepared(const PreparedOutput& output) {
   LocalAnsiWriter& local = LocalWriter();
-  CallerScreen& caller = CallerView();
-  const bool remote = !LocalMode();
+  if (LocalMode()) [[unlikely]] {
+    // A local call: nothing goes to a line, and nothing follows the caller's screen.
+    for (const PreparedOutput::Piece& piece : output.pieces_) output.Show(local, piece, false);
+    return;
+  }
+  LocalAnsiWriter& caller = CallerView().Follower();
   // A text that makes the gathered output outgrow its limit waits for the line: then each print
   // hands over its own, as it would have.
-  const bool oneText = !remote || TxPending() + output.caller_.size() < kTxGatherLimit;
+  const bool oneText = TxPending() + output.caller_.size() < kTxGatherLimit;
   std::size_t printFrom = 0;
   for (const PreparedOutput::Piece& piece : output.pieces_) {
-    const std::string_view bytes(output.caller_.data() + piece.callerAt, piece.callerSize);
-    switch (piece.kind) {
-      case PreparedOutput::Kind::kColour:
-        local.WriteColour(piece.attribute, bytes);
-        if (remote) caller.FollowColour(piece.attribute, bytes);
-        break;
-      case PreparedOutput::Kind::kCursor:
-        local.WriteCursorPosition(
-            piece.at.localColumn, piece.at.localRow,
-            std::string_view(output.local_.data() + piece.localAt, piece.localSize));
-        if (remote) caller.FollowCursorPosition(piece.at.callerColumn, piece.at.callerRow, bytes);
-        break;
-      case PreparedOutput::Kind::kPlain:
-        local.WritePlain(bytes);
-        if (remote) caller.FollowPlain(bytes);
-        break;
-      case PreparedOutput::Kind::kText:
-        local.Write(bytes);
-        if (remote) caller.Follow(bytes);
-        break;
-    }
+    output.Show(local, piece, false);
+    output.Show(caller, piece, true);
     if (!oneText && piece.endsPrint) {
       const std::size_t end = piece.callerAt + piece.callerSize;
       TxPutText(std::string_view(output.caller_.data() + printFrom, end - printFrom));
       printFrom = end;
     }
   }
-  if (!remote) return;
   TxPutText(std::string_view(output.caller_.data() + printFrom, output.caller_.size() - printFrom));
 }
 

@@ -11,6 +11,8 @@
 
 namespace doorkit {
 
+class LocalAnsiWriter;
+
 // A series of the door's output calls, kept with their bytes. Printed, it leaves both screens and
 // the caller's line as the calls themselves would, without reading its own sequences back.
 class PreparedOutput {
@@ -30,18 +32,27 @@ class PreparedOutput {
  private:
   friend void DoorPrintPrepared(const PreparedOutput& output);
   enum class Kind : uint8_t { kColour, kCursor, kPlain, kText };
+  // Small, so that a frame's pieces take a cache line or two.
   struct Piece {
     Kind kind;
     uint8_t attribute = 0;
     bool endsPrint = false;
+    uint32_t cursor = 0;  // a cursor move's place in cursors_
+    // The piece's bytes in caller_.
+    uint32_t callerAt = 0, callerSize = 0;
+  };
+  // A cursor move: where it goes on each screen, and its own bytes for the local screen in local_.
+  struct CursorMove {
     DoorCursor at;
-    // The piece's bytes in caller_, and a cursor move's own bytes for the local screen in local_.
-    std::size_t callerAt = 0, callerSize = 0;
-    std::size_t localAt = 0, localSize = 0;
+    uint32_t localAt = 0, localSize = 0;
   };
   void Add(Kind kind, std::string_view callerBytes);
+  // One piece to one screen's writer, the local one or the caller's (each has its own cursor
+  // move): one path for both, so that a frame runs its code once for the two.
+  void Show(LocalAnsiWriter& screen, const Piece& piece, bool callerScreen) const;
 
   std::vector<Piece> pieces_;
+  std::vector<CursorMove> cursors_;
   std::string caller_;
   std::string local_;
 };

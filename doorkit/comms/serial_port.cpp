@@ -3,6 +3,7 @@
 
 #include <poll.h>
 
+#include <algorithm>
 #include <exception>
 
 #include "platform/services/services.hpp"
@@ -30,13 +31,15 @@ int64_t NowMs() {
 // line it never reaches the door.
 bool Held() {
   SerialPort& port = Port();
-  return port.softwareFlowControl && port.held && !port.device->KernelFlowControl();
+  return port.held && port.softwareFlowControl && !port.device->KernelFlowControl();
 }
 
 // The common answer (a line with no modem lines, not gone, no SIGHUP) without a call into the
 // device; anything else asks it, which also notes a line that went.
 bool DeviceCarrier(SerialPort& port) {
-  if (port.deviceGone != nullptr && !*port.deviceGone && !platform::HangupReceived()) return true;
+  if (port.deviceGone != nullptr && !*port.deviceGone && !platform::HangupReceived()) [[likely]] {
+    return true;
+  }
   return port.device->Carrier();
 }
 
@@ -55,12 +58,21 @@ void DropOutput() {
 }
 
 // Takes what the kernel holds into the ring, as far as the ring has room; the rest stays there.
-void TakeLineInput(short revents) {
+// In the turn's own look, which is the common one.
+[[gnu::always_inline]] inline void TakeLineInput(short revents) {
   SerialPort& port = Port();
   if (!port.open) return;
   size_t room = port.ring.Free();
   room = room > port.overflow.size() ? room - port.overflow.size() : 0;
-  port.device->TakeInput(room, revents);
+  if (port.inputLine != nullptr) [[likely]] {
+    port.inputLine->TakeInput(room, revents);
+  } else {
+    port.device->TakeInput(room, revents);
+  }
+}
+
+int InputFd(const SerialPort& port) {
+  return port.inputLine != nullptr ? port.inputLine->InputFd() : port.device->InputFd();
 }
 
 // The line in the door's one wait: gathered output first, then what to watch.
@@ -81,20 +93,16 @@ class PortLineWaiter final : public platform::LineWaiter {
     SerialPort& port = Port();
     Watch watch;
     if (!port.open) return watch;
-    if (port.goneUnseen) {
-      port.goneUnseen = false;
-      watch.deadlineMs = NowMs();
-      return watch;
+    if (port.goneUnseen) [[unlikely]] {
+      return GoneWatch(port);
     }
-    watch.inFd = port.device->InputFd();
+    watch.inFd = InputFd(port);
     // A turn that ended on the budget left bytes for the door: the next one does not block.
     watch.ready = (port.budgetSpent && !port.ring.Empty()) || tookForRoom_;
     // A full ring leaves the bytes in the kernel, while a hang-up still ends the wait.
     watch.input = port.ring.Free() > port.overflow.size();
-    if (TxPending() > 0 && !Held()) {
-      watch.outFd = port.device->OutputFd();
-      watch.room = true;
-      if (port.stalledSinceMs >= 0) watch.deadlineMs = port.stalledSinceMs + kTxBudgetMs;
+    if (TxPending() > 0 && !Held()) [[unlikely]] {
+      WatchRoom(port, watch);
     }
     return watch;
   }
@@ -107,6 +115,20 @@ class PortLineWaiter final : public platform::LineWaiter {
   }
 
  private:
+  // The line went while output waited: the turn ends at once for the door to see it.
+  [[gnu::cold, gnu::noinline]] static Watch GoneWatch(SerialPort& port) {
+    port.goneUnseen = false;
+    Watch watch;
+    watch.deadlineMs = NowMs();
+    return watch;
+  }
+  // Output the line has not taken yet: the turn waits for room too, and for the budget's end.
+  [[gnu::noinline]] static void WatchRoom(SerialPort& port, Watch& watch) {
+    watch.outFd = port.device->OutputFd();
+    watch.room = true;
+    if (port.stalledSinceMs >= 0) watch.deadlineMs = port.stalledSinceMs + kTxBudgetMs;
+  }
+
   bool tookForRoom_ = false;  // this turn's flush gave a text waiting for room some of it
 };
 
@@ -189,6 +211,8 @@ void PortOpen(int16_t com) {
   port.device->StartRunReceiver(
       {[](void*, const uint8_t* bytes, size_t count) { SerialReceive(bytes, count); }, nullptr});
   port.deviceGone = port.device->GoneFlag();
+  port.inputLine = port.device->InputLine();
+  port.plainWriteLine = port.device->PlainWriteLine();
   if (platform::EventLoop* loop = platform::Current().loop) loop->SetLineWaiter(&gLineWaiter);
 }
 
@@ -203,6 +227,8 @@ void PortClose() {
     if (loop->GetLineWaiter() == &gLineWaiter) loop->SetLineWaiter(nullptr);
   }
   port.deviceGone = nullptr;
+  port.inputLine = nullptr;
+  port.plainWriteLine = nullptr;
   port.device->Close();
   port.device.reset();
 }
@@ -248,13 +274,22 @@ bool RxReady() {
   return !port.ring.Empty();
 }
 
+namespace {
+
+// Rare (a codec gave more than the ring had room for): the byte kept beside the ring goes in.
+[[gnu::cold, gnu::noinline]] void RefillFromOverflow(SerialPort& port) {
+  port.ring.Put(static_cast<uint8_t>(port.overflow.front()));
+  port.overflow.erase(0, 1);
+}
+
+}  // namespace
+
 uint16_t RxGet() {
   SerialPort& port = Port();
   uint16_t byte = port.ring.Get();
   if (byte != 0xFFFF) ++port.takenThisTurn;
-  if (byte != 0xFFFF && !port.overflow.empty()) {
-    port.ring.Put(static_cast<uint8_t>(port.overflow.front()));
-    port.overflow.erase(0, 1);
+  if (byte != 0xFFFF && !port.overflow.empty()) [[unlikely]] {
+    RefillFromOverflow(port);
   }
   return byte;
 }
@@ -263,9 +298,16 @@ namespace {
 
 // The line went while output waited for it: dropped, and the wait that follows ends at once so
 // that the door looks at the carrier.
-void DropForGoneLine() {
+[[gnu::cold, gnu::noinline]] void DropForGoneLine() {
   DropOutput();
   Port().goneUnseen = true;
+}
+
+// A held line waits without limit: the budget counts only while the line could take output.
+[[gnu::cold, gnu::noinline]] bool WaitsHeld(SerialPort& port) {
+  if (!Held()) return false;
+  port.stalledSinceMs = -1;
+  return true;
 }
 
 // The rest of a flush the line did not take whole at once: more writes while it takes some, then
@@ -307,19 +349,22 @@ void TxFlush() {
   SerialPort& port = Port();
   const size_t pending = TxPending();
   if (pending == 0) return;
-  if (!LineUp(port)) {
+  if (!LineUp(port)) [[unlikely]] {
     DropForGoneLine();
     return;
   }
-  // A held line waits without limit: the budget counts only while the line could take output.
-  if (Held()) {
-    port.stalledSinceMs = -1;
+  if (port.held && WaitsHeld(port)) [[unlikely]] {
     return;
   }
-  // Nearly always the line takes all that was gathered in one write.
+  // Nearly always the line takes all that was gathered in one write, most often straight on
+  // its descriptor.
+  const auto* bytes = reinterpret_cast<const uint8_t*>(port.output.data()) + port.outputAt;
   size_t written = 0;
-  const platform::WriteResult r = port.device->WriteSome(
-      reinterpret_cast<const uint8_t*>(port.output.data()) + port.outputAt, pending, 0, &written);
+  const platform::WriteResult r =
+      port.plainWriteLine != nullptr
+          ? port.plainWriteLine->Send(bytes, std::min(pending, platform::kCodedWriteMost), 0,
+                                      &written)
+          : port.device->WriteSome(bytes, pending, 0, &written);
   if (r == platform::WriteResult::kSent && written == pending) [[likely]] {
     DropOutput();
     return;
@@ -344,18 +389,12 @@ void TxPut(uint8_t byte) {
   TxPutText(std::string_view(reinterpret_cast<const char*>(&byte), 1));
 }
 
-void TxPutText(std::string_view bytes) {
-  // Every text for the caller passes here, a few each frame of an animation: the port is looked
-  // up once, and the carrier is left to the flush at the next wait (or at the limit below), which
-  // drops what a line that has gone meanwhile was given. Every wait looks at the carrier anyway.
+namespace {
+
+// The gathered output outgrew its limit: the line is given what it takes now, and the text
+// waits for the rest to go. Rare, so apart from the common text, which only gathers.
+[[gnu::cold, gnu::noinline]] void WaitPastGatherLimit() {
   SerialPort& port = Port();
-  if (bytes.empty() || !port.open || port.lost) return;
-  if (port.outputAt > 0 && port.outputAt == port.output.size()) DropOutput();
-  port.output.append(bytes);
-  if (port.output.size() - port.outputAt < kTxGatherLimit || port.waitingForRoom ||
-      port.runEnding) {
-    return;
-  }
   TxFlush();
   if (TxPending() < kTxGatherLimit || gRoomWaiter == nullptr) return;
   // Only the outermost text waits: what the sysop's keys print meanwhile is gathered behind it.
@@ -370,6 +409,23 @@ void TxPutText(std::string_view bytes) {
     }
   } done;
   gRoomWaiter([] { return TxPending() < kTxGatherLimit || !LineUp(); });
+}
+
+}  // namespace
+
+void TxPutText(std::string_view bytes) {
+  // Every text for the caller passes here, a few each frame of an animation: the port is looked
+  // up once, and the carrier is left to the flush at the next wait (or at the limit below), which
+  // drops what a line that has gone meanwhile was given. Every wait looks at the carrier anyway.
+  SerialPort& port = Port();
+  if (bytes.empty() || !port.open || port.lost) return;
+  if (port.outputAt > 0 && port.outputAt == port.output.size()) DropOutput();
+  port.output.append(bytes);
+  if (port.output.size() - port.outputAt < kTxGatherLimit || port.waitingForRoom || port.runEnding)
+      [[likely]] {
+    return;
+  }
+  WaitPastGatherLimit();
 }
 
 bool CarrierPresent() {

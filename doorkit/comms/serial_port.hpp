@@ -10,6 +10,7 @@
 
 #include "doorkit/comms/receive_ring.hpp"
 #include "doorkit/session/end_of_run.hpp"
+#include "platform/line/fd_line_device.hpp"
 #include "platform/line/line_device.hpp"
 #include "platform/system/constant_init.hpp"
 
@@ -29,39 +30,44 @@ inline constexpr size_t kRxTurnBudget = ReceiveRing::kSize;
 // text that adds to it waits for the line first.
 inline constexpr size_t kTxGatherLimit = 16 * 1024;
 
-struct SerialPort {
+// What every turn and every write looks at lies together, in the two cache lines after the
+// ring's bytes (the ring's indices end them).
+struct alignas(64) SerialPort {
+  ReceiveRing ring;
   bool open = false;
   bool hardwareFlowControl = true;
   bool softwareFlowControl = true;
   bool held = false;
-  ReceiveRing ring;
-  // Bytes decoded from one read beyond the ring's room (a codec can give more than it read);
-  // they go into the ring first, before anything the kernel still holds is read.
-  std::string overflow;
-  std::unique_ptr<platform::LineDevice> device;
-  // The device's gone flag where its carrier is nothing more (see LineDevice::GoneFlag).
-  const bool* deviceGone = nullptr;
-  // The line as last programmed; rate 0 until PortSetRate gives one.
-  int32_t rate = 0;
-  int dataBits = 8;
-  int parity = 0;
-  int stopBits = 1;
-  uint8_t fifoControl = 0;
-
-  // Output for the caller not yet taken by the line, from outputAt on.
-  std::string output;
-  size_t outputAt = 0;
-  // Since when the line has taken none of the output; -1 while it takes it (or nothing waits).
-  int64_t stalledSinceMs = -1;
   // The line took nothing for a whole budget: it counts as gone.
   bool lost = false;
   bool stoppedTaking = false;    // lost that way, with its carrier still there
   bool goneUnseen = false;       // output was dropped for a line gone, and no wait has ended for it
   bool waitingForRoom = false;   // a text waits for the line to take what was gathered
   bool runEnding = false;        // the run ended while a text waited: nothing waits again
-  size_t takenThisTurn = 0;      // bytes RxGet gave since the loop's last turn began
   bool budgetSpent = false;      // the last turn ended with its budget used up
   bool drainedThisTurn = false;  // this turn's poll took all the kernel held, not stopped by room
+  size_t takenThisTurn = 0;      // bytes RxGet gave since the loop's last turn began
+  // The device's gone flag where its carrier is nothing more (see LineDevice::GoneFlag).
+  const bool* deviceGone = nullptr;
+  // The fd line that reads under the device, asked straight each turn (see InputLine).
+  platform::FdLineDevice* inputLine = nullptr;
+  // Where the flush's writes go straight to the fd line under the device (see PlainWriteLine).
+  platform::FdLineDevice* plainWriteLine = nullptr;
+  std::unique_ptr<platform::LineDevice> device;
+  // Output for the caller not yet taken by the line, from outputAt on.
+  size_t outputAt = 0;
+  std::string output;
+  // Since when the line has taken none of the output; -1 while it takes it (or nothing waits).
+  int64_t stalledSinceMs = -1;
+  // Bytes decoded from one read beyond the ring's room (a codec can give more than it read);
+  // they go into the ring first, before anything the kernel still holds is read.
+  std::string overflow;
+  // The line as last programmed; rate 0 until PortSetRate gives one.
+  int32_t rate = 0;
+  int dataBits = 8;
+  int parity = 0;
+  int stopBits = 1;
+  uint8_t fifoControl = 0;
 };
 
 // The one port of the run, looked at many times a turn: reached without a call. The shutdown

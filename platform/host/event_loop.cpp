@@ -117,13 +117,16 @@ void LinuxEventLoop::LineWaiterChanged() {
   Want(lineOut_, kLineOut, -1, EPOLLOUT);
 }
 
-void LinuxEventLoop::ShowScreen() {
+// The steps of every turn are inlined into it, so that a turn runs through few lines of code.
+#define PARLEYBOX_TURN_STEP [[gnu::always_inline]] inline
+
+PARLEYBOX_TURN_STEP void LinuxEventLoop::ShowScreen() {
   // The caller's output first: the echo of a key reaches the caller one write sooner.
   FlushLine();
-  if (display_ != nullptr && console_ != nullptr) display_->Flush(*console_);
+  if (shows_) display_->Flush(*console_);
 }
 
-void LinuxEventLoop::ForgetQuiet() {
+PARLEYBOX_TURN_STEP void LinuxEventLoop::ForgetQuiet() {
   watchedQuiet_ = false;
   if (keyboard_ != nullptr) keyboard_->SetQuiet(false);
 }
@@ -134,12 +137,12 @@ void LinuxEventLoop::SleepUntil(int64_t deadlineMs) {
   for (;;) {
     if (!HasTimers()) {
       clock_.SleepUntil(deadlineMs);
-      if (clock_.MonotonicMs() >= deadlineMs) return;
+      if (NowMs() >= deadlineMs) return;
       continue;
     }
     clock_.SleepUntil(std::min(*NextTimerMs(), deadlineMs));
-    RunDueTimers(clock_.MonotonicMs());
-    if (clock_.MonotonicMs() >= deadlineMs) return;
+    RunDueTimers(NowMs());
+    if (NowMs() >= deadlineMs) return;
   }
 }
 
@@ -158,7 +161,7 @@ void LinuxEventLoop::WaitForLineQueueingKeys(int64_t deadlineMs) {
 void LinuxEventLoop::Turn(std::optional<int64_t> deadlineMs, Sources sources, int childFd) {
   if (HasTimers()) Earliest(deadlineMs, *NextTimerMs());
   Poll(deadlineMs, sources, childFd);
-  if (HasTimers()) RunDueTimers(clock_.MonotonicMs());
+  if (HasTimers()) RunDueTimers(NowMs());
 }
 
 // What a turn asks of its sources.
@@ -171,11 +174,11 @@ struct LinuxEventLoop::Asked {
 
 void LinuxEventLoop::Poll(std::optional<int64_t> deadlineMs, Sources sources, int childFd) {
   ShowScreen();  // its look at the attached consoles is left to the wait that follows
-  ForgetQuiet();
-  childReady_ = false;
   Asked asked;
   // The sysop's keys are read; only a wait for input is ended by those already queued.
   asked.keys = sources == Sources::kAll || sources == Sources::kLineQueueingKeys;
+  ForgetQuiet();
+  childReady_ = false;
   std::optional<int64_t> until = deadlineMs;
   if (!WatchKeyboard(sources == Sources::kAll, asked, until)) return;
   WatchLine(asked, until);
@@ -189,7 +192,8 @@ void LinuxEventLoop::Poll(std::optional<int64_t> deadlineMs, Sources sources, in
   if (ready.stale) RebuildSet();
 }
 
-bool LinuxEventLoop::WatchKeyboard(bool localInput, Asked& asked, std::optional<int64_t>& until) {
+PARLEYBOX_TURN_STEP bool LinuxEventLoop::WatchKeyboard(bool localInput, Asked& asked,
+                                                       std::optional<int64_t>& until) {
   if (keyboard_ == nullptr) return true;
   if (localInput) {
     if (keyboard_->HasQueuedKey()) return false;
@@ -201,22 +205,22 @@ bool LinuxEventLoop::WatchKeyboard(bool localInput, Asked& asked, std::optional<
   return true;
 }
 
-void LinuxEventLoop::WatchLine(Asked& asked, std::optional<int64_t>& until) {
+PARLEYBOX_TURN_STEP void LinuxEventLoop::WatchLine(Asked& asked, std::optional<int64_t>& until) {
   asked.line = GetLineWaiter();
   if (asked.line == nullptr) return;
   asked.watch = asked.line->WatchNow();
   if (asked.watch.deadlineMs) Earliest(until, *asked.watch.deadlineMs);
   // Caller bytes wait for the door: this turn only looks at the other sources.
-  if (asked.watch.ready) until = clock_.MonotonicMs();
+  if (asked.watch.ready) until = NowMs();
 }
 
-int LinuxEventLoop::TimeoutMs(std::optional<int64_t> until) {
+PARLEYBOX_TURN_STEP int LinuxEventLoop::TimeoutMs(std::optional<int64_t> until) {
   if (!until) return -1;
-  int64_t left = *until - clock_.MonotonicMs();
+  int64_t left = *until - NowMs();
   return static_cast<int>(std::clamp<int64_t>(left, 0, 24 * 3600 * 1000));
 }
 
-int LinuxEventLoop::DeadlineTimeout(std::optional<int64_t> until) {
+PARLEYBOX_TURN_STEP int LinuxEventLoop::DeadlineTimeout(std::optional<int64_t> until) {
   const std::optional<int64_t> last = lastUntil_;
   lastUntil_ = until;
   if (!until || polling_) return TimeoutMs(until);
@@ -227,7 +231,7 @@ int LinuxEventLoop::DeadlineTimeout(std::optional<int64_t> until) {
 }
 
 bool LinuxEventLoop::ArmTimer(int64_t atMs) {
-  const int64_t left = atMs - clock_.MonotonicMs();
+  const int64_t left = atMs - NowMs();
   if (left <= 0) return false;
   if (timerFd_ < 0) timerFd_ = timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK);
   if (timerFd_ < 0) return false;
@@ -242,7 +246,7 @@ bool LinuxEventLoop::ArmTimer(int64_t atMs) {
   return true;
 }
 
-void LinuxEventLoop::Register(const Asked& asked, int childFd) {
+PARLEYBOX_TURN_STEP void LinuxEventLoop::Register(const Asked& asked, int childFd) {
   const LineWaiter::Watch& watch = asked.watch;
   Held now;
   now.keyFd = asked.keyFd;
@@ -256,7 +260,13 @@ void LinuxEventLoop::Register(const Asked& asked, int childFd) {
   now.outFd = lineOut ? watch.outFd : -1;
   now.childFd = childFd;
   now.keys = asked.keys;
-  if (now == held_ && watchedSynced_) return;  // the common turn
+  if (now.Same(held_) && watchedSynced_) [[likely]] {
+    return;  // the common turn
+  }
+  Reregister(now);
+}
+
+[[gnu::noinline]] void LinuxEventLoop::Reregister(const Held& now) {
   if (epollFd_ < 0 && !polling_) OpenSet();
   Want(wake_, kWake, InputWakeFd(), EPOLLIN);
   Want(keys_, kKeys, now.keyFd, EPOLLIN);
@@ -272,12 +282,20 @@ void LinuxEventLoop::Register(const Asked& asked, int childFd) {
   held_ = polling_ ? Held{} : now;
 }
 
-int LinuxEventLoop::Wait(int timeout, bool keys, Ready& ready) {
-  if (epollFd_ < 0) return WaitPolled(timeout, keys, ready);
+PARLEYBOX_TURN_STEP int LinuxEventLoop::Wait(int timeout, bool keys, Ready& ready) {
+  if (epollFd_ < 0) [[unlikely]] {
+    return WaitPolled(timeout, keys, ready);
+  }
   const bool standIn = standIn_ || (keys && watchedStandIn_);
   if (standIn) timeout = 0;
-  int n = epoll_wait(epollFd_, events_.data(), static_cast<int>(events_.size()), timeout);
+  const int n = epoll_wait(epollFd_, events_.data(), static_cast<int>(events_.size()), timeout);
+  // A frame's turn ends on its timeout with nothing to sort.
+  if (n == 0 && !standIn) return 0;
   if (n < 0) return n;
+  return Sort(n, standIn, keys, ready);
+}
+
+[[gnu::noinline]] int LinuxEventLoop::Sort(int n, bool standIn, bool keys, Ready& ready) {
   auto take = [&ready](const Registration& r, uint64_t tag, short& into, short revents) {
     if (tag == r.tag) {
       into = static_cast<short>(into | revents);
@@ -357,7 +375,7 @@ int LinuxEventLoop::WaitPolled(int timeout, bool keys, Ready& ready) {
   return n;
 }
 
-void LinuxEventLoop::NoteQuiet(const Asked& asked, const Ready& ready) {
+PARLEYBOX_TURN_STEP void LinuxEventLoop::NoteQuiet(const Asked& asked, const Ready& ready) {
   if (asked.keyFd >= 0) keyboard_->SetQuiet(ready.keys == 0);
   watchedQuiet_ = !ready.watched;
 }
@@ -493,13 +511,13 @@ bool LinuxEventLoop::RunChild(const std::string& path, const std::function<void(
   for (;;) {
     // The child owns the sysop's terminal: only the line, the signals and the child are watched.
     std::optional<int64_t> look;
-    if (pidFd < 0) look = clock_.MonotonicMs() + 100;
+    if (pidFd < 0) look = NowMs() + 100;
     Turn(look, Sources::kLine, pidFd);
     if (TerminateReceived() || HangupReceived()) {
       EndChild(pid, pidFd, ownGroup);
       break;
     }
-    if ((childReady_ || pidFd < 0) && ReapBy(pid, pidFd, clock_.MonotonicMs(), clock_)) break;
+    if ((childReady_ || pidFd < 0) && ReapBy(pid, pidFd, NowMs(), clock_)) break;
     if (eachTurn) eachTurn();
   }
   // Out of the kernel's set before its number can be another file's.
@@ -515,7 +533,7 @@ void LinuxEventLoop::EndChild(pid_t pid, int pidFd, bool ownGroup) {
   auto signal = [pid, ownGroup](int sig) { ownGroup ? killpg(pid, sig) : kill(pid, sig); };
   signal(SIGHUP);
   signal(SIGCONT);
-  if (ReapBy(pid, pidFd, clock_.MonotonicMs() + kChildGraceMs, clock_)) return;
+  if (ReapBy(pid, pidFd, NowMs() + kChildGraceMs, clock_)) return;
   signal(SIGKILL);
   ReapBy(pid, pidFd, INT64_MAX, clock_);
 }

@@ -24,6 +24,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/host/linux_clock.hpp"
+#include "platform/screen/display.hpp"
 #include "platform/services/event_loop.hpp"
 #include "platform/system/clock.hpp"
 
@@ -39,7 +41,10 @@ class LinuxEventLoop final : public EventLoop {
   // The display shows the console at the start of every turn (so a tune's bar moves while it
   // plays), and the caller's gathered output goes out there too; either may be null.
   LinuxEventLoop(Clock& clock, Display* display, Console* console)
-      : clock_(clock), display_(display), console_(console) {}
+      : clock_(clock), systemClock_(dynamic_cast<LinuxClock*>(&clock) != nullptr) {
+    console_ = console;
+    SetDisplay(display);
+  }
   ~LinuxEventLoop() override;
   LinuxEventLoop(const LinuxEventLoop&) = delete;
   LinuxEventLoop& operator=(const LinuxEventLoop&) = delete;
@@ -49,7 +54,12 @@ class LinuxEventLoop final : public EventLoop {
   void SetKeyboard(LinuxKeyboard* keyboard) { keyboard_ = keyboard; }
   // The display shown at every turn, when another (one that also feeds attached consoles) takes
   // the place of the one given at construction.
-  void SetDisplay(Display* display) { display_ = display; }
+  void SetDisplay(Display* display) {
+    display_ = display;
+    // A headless display shows nothing: a turn does not call it.
+    shows_ = display != nullptr && console_ != nullptr &&
+             dynamic_cast<HeadlessDisplay*>(display) == nullptr;
+  }
   // What starts a child for RunChild; without one, RunChild starts nothing.
   void SetSystem(LinuxSystem* system) { system_ = system; }
   // Further descriptors whose input ends a turn (a socket, ...). Their owner unwatches them
@@ -60,7 +70,7 @@ class LinuxEventLoop final : public EventLoop {
   // begun since: their owner need not look at them again before the next one.
   bool WatchedQuiet() const { return watchedQuiet_; }
 
-  int64_t MonotonicMs() override { return clock_.MonotonicMs(); }
+  int64_t MonotonicMs() override { return NowMs(); }
   // Restarts after signals: a delay always lasts until its deadline.
   void SleepUntil(int64_t deadlineMs) override;
   // Until a local key, a wake-up (NotifyInput, a signal), input on a watched descriptor or the
@@ -114,9 +124,15 @@ class LinuxEventLoop final : public EventLoop {
     int outFd = -1;
     int childFd = -1;
     bool keys = false;
-    bool operator==(const Held&) const = default;
+    // All of it at once, with one branch: the common turn finds it unchanged.
+    bool Same(const Held& o) const {
+      return ((keyFd ^ o.keyFd) | (inFd ^ o.inFd) | static_cast<int>(inEvents ^ o.inEvents) |
+              (outFd ^ o.outFd) | (childFd ^ o.childFd) | (keys != o.keys)) == 0;
+    }
   };
 
+  // The system's clock read in place, without a call through the Clock.
+  int64_t NowMs() { return systemClock_ ? ReadMonotonicMs() : clock_.MonotonicMs(); }
   void ShowScreen();
   // A turn begins: nothing is known of the descriptors until its wait.
   void ForgetQuiet();
@@ -132,7 +148,10 @@ class LinuxEventLoop final : public EventLoop {
   bool ArmTimer(int64_t atMs);
   // The kernel's set made to hold what this turn asks, changed only where it differs.
   void Register(const Asked& asked, int childFd);
+  void Reregister(const Held& now);
   int Wait(int timeout, bool keys, Ready& ready);
+  // What the wait's n events (and the sources answered in the kernel's place) found.
+  int Sort(int n, bool standIn, bool keys, Ready& ready);
   // Whether the keyboard and the watched descriptors had nothing, for their owners to skip.
   void NoteQuiet(const Asked& asked, const Ready& ready);
   // Each source that the wait found ready is served, always in the same order.
@@ -155,31 +174,34 @@ class LinuxEventLoop final : public EventLoop {
   void RebuildSet();
   int WaitPolled(int timeout, bool keys, Ready& ready);
 
+  // What every turn looks at first, together (a turn runs on cold caches); the rest after it.
   Clock& clock_;
-  Display* display_;
-  Console* console_;
+  Display* display_ = nullptr;
+  Console* console_ = nullptr;
   LinuxKeyboard* keyboard_ = nullptr;
-  LinuxSystem* system_ = nullptr;
+  const bool systemClock_;  // the clock is the system's: read without a virtual call
+  bool shows_ = false;      // the display shows something (not headless)
   bool watchedQuiet_ = false;
-  bool childReady_ = false;  // the last turn's wait found the child ended
-
-  int epollFd_ = -1;
-  bool polling_ = false;  // no epoll instance: poll(2) a turn
-  uint64_t lastTag_ = 0;
-  Registration wake_, keys_, lineIn_, lineOut_, child_, timer_;
-  // A deadline that turn after turn asks again (the watchdog's, minutes away) is a timerfd's,
-  // armed once; one that changes every turn (a frame's) is the wait's own timeout.
-  int timerFd_ = -1;
-  std::optional<int64_t> armedMs_;  // the timer's deadline, until it has been seen to pass
-  std::optional<int64_t> lastUntil_;
-  std::vector<Registration> watched_;
+  bool childReady_ = false;      // the last turn's wait found the child ended
+  bool polling_ = false;         // no epoll instance: poll(2) a turn
   bool watchedOn_ = false;       // the watched descriptors are in the kernel's set
   bool watchedSynced_ = true;    // and none has been added since
   bool watchedStandIn_ = false;  // one of them is answered in the kernel's place
+  bool standIn_ = false;         // a source with one descriptor is answered in its place
+  int epollFd_ = -1;
   Held held_;
-  bool standIn_ = false;             // a source with one descriptor is answered in its place
+  // A deadline that turn after turn asks again (the watchdog's, minutes away) is a timerfd's,
+  // armed once; one that changes every turn (a frame's) is the wait's own timeout.
+  std::optional<int64_t> armedMs_;  // the timer's deadline, until it has been seen to pass
+  std::optional<int64_t> lastUntil_;
   std::vector<epoll_event> events_;  // sized for every registration, so a turn allocates nothing
-  std::vector<pollfd> fds_;          // for the turns without an epoll instance
+  Registration wake_, keys_, lineIn_, lineOut_, child_, timer_;
+
+  LinuxSystem* system_ = nullptr;
+  uint64_t lastTag_ = 0;
+  int timerFd_ = -1;
+  std::vector<Registration> watched_;
+  std::vector<pollfd> fds_;  // for the turns without an epoll instance
 };
 
 }  // namespace platform

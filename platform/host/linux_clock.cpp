@@ -35,10 +35,6 @@ WallReading LinuxClock::ReadWall() {
   return reading;
 }
 
-int64_t LinuxClock::MonotonicMs() {
-  return ReadMonotonicMs();
-}
-
 void LinuxClock::SleepUntil(int64_t deadlineMs) {
   timespec deadline{};
   deadline.tv_sec = static_cast<time_t>(deadlineMs / 1000);

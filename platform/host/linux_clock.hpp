@@ -10,7 +10,7 @@ class LinuxClock final : public Clock {
   TimeOfDay Now() override;
   // The zone is read when the time of day is first asked for, not at the reading.
   WallReading ReadWall() override;
-  int64_t MonotonicMs() override;
+  int64_t MonotonicMs() override { return ReadMonotonicMs(); }
   // Restarts after signals: a sleep always lasts until its deadline.
   void SleepUntil(int64_t deadlineMs) override;
 };

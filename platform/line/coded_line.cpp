@@ -3,18 +3,15 @@
 
 #include <algorithm>
 
+#include "platform/line/fd_line_device.hpp"
+
 namespace platform {
 
-namespace {
-
-// Door bytes encoded per write: the output the door gathers between two waits, so a screen goes
-// out in one write.
-constexpr size_t kChunk = 16 * 1024;
-
-}  // namespace
-
 CodedLine::CodedLine(std::unique_ptr<LineDevice> inner, std::unique_ptr<LineCodec> codec)
-    : inner_(std::move(inner)), codec_(std::move(codec)), sendsAsIs_(codec_->SendsAsIs()) {}
+    : inner_(std::move(inner)),
+      codec_(std::move(codec)),
+      sendsAsIs_(codec_->SendsAsIs()),
+      plainWriteLine_(sendsAsIs_ ? dynamic_cast<FdLineDevice*>(inner_.get()) : nullptr) {}
 
 CodedLine::~CodedLine() {
   // The line goes back before the codec its sink calls into.
@@ -101,7 +98,7 @@ WriteResult CodedLine::WriteSome(const uint8_t* bytes, size_t count, int64_t dea
   // The common write: nothing left of the last one, and bytes that go out as they are.
   if (pending_.empty() && sendsAsIs_ && count > 0) [[likely]] {
     size_t sent = 0;
-    WriteResult r = inner_->WriteSome(bytes, std::min(count, kChunk), deadlineMs, &sent);
+    WriteResult r = inner_->WriteSome(bytes, std::min(count, kCodedWriteMost), deadlineMs, &sent);
     if (sent == 0) return r == WriteResult::kSent ? WriteResult::kTimedOut : r;
     *written = sent;
     return WriteResult::kSent;
@@ -114,7 +111,7 @@ WriteResult CodedLine::WriteEncoded(const uint8_t* bytes, size_t count, int64_t 
   WriteResult r = FlushPending(deadlineMs);
   if (r != WriteResult::kSent || count == 0) return r;
 
-  const size_t take = std::min(count, kChunk);
+  const size_t take = std::min(count, kCodedWriteMost);
   size_t sent = 0;
   if (sendsAsIs_) {
     r = inner_->WriteSome(bytes, take, deadlineMs, &sent);

@@ -61,6 +61,9 @@ class CodedLine final : public LineDevice {
                         size_t* written) override;
   bool Carrier() override { return inner_->Carrier(); }
   const bool* GoneFlag() const override { return inner_->GoneFlag(); }
+  FdLineDevice* InputLine() override { return inner_->InputLine(); }
+  // Bytes that go out as they are, straight over an fd line: its writes are this line's.
+  FdLineDevice* PlainWriteLine() override { return plainWriteLine_; }
   bool ClearToSend() override { return inner_->ClearToSend(); }
   void Close() override { inner_->Close(); }
 
@@ -78,6 +81,7 @@ class CodedLine final : public LineDevice {
   std::unique_ptr<LineDevice> inner_;
   std::unique_ptr<LineCodec> codec_;
   const bool sendsAsIs_;
+  FdLineDevice* const plainWriteLine_;
   ReceiveSink out_;
   std::function<void(uint8_t)> byteSink_;  // a door that takes its bytes one by one
   std::string pending_;                    // the unsent tail of the last character

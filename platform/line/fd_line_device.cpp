@@ -63,28 +63,30 @@ void FdLineDevice::TakeInput(size_t max, short revents) {
   if (HungUp(revents) || (revents & POLLRDHUP)) MarkGone();
 }
 
-WriteResult FdLineDevice::WriteSome(const uint8_t* bytes, size_t count, int64_t deadlineMs,
-                                    size_t* written) {
-  *written = 0;
+[[gnu::cold]] WriteResult FdLineDevice::NotSent(size_t count) {
   if (gone_ || closed_) return WriteResult::kLineGone;
   if (count == 0) return WriteResult::kSent;
-  if (HangupReceived()) {
-    MarkGone();
-    return WriteResult::kLineGone;
-  }
+  MarkGone();
+  return WriteResult::kLineGone;
+}
+
+[[gnu::cold]] WriteResult FdLineDevice::SendAgain(ssize_t n, const uint8_t* bytes, size_t count,
+                                                  int64_t deadlineMs, size_t* written) {
   for (;;) {
-    ssize_t n = write(outFd_, bytes, count);
-    if (n > 0) [[likely]] {
-      *written = static_cast<size_t>(n);
-      return WriteResult::kSent;
-    }
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+    const bool interrupted = n < 0 && errno == EINTR;
+    if (n < 0 && !interrupted && errno != EAGAIN && errno != EWOULDBLOCK) {
       MarkGone();  // EIO, EPIPE: the caller is gone; never retry on a dead line
       return WriteResult::kLineGone;
     }
-    WriteResult r = WaitForRoom(deadlineMs);
-    if (r != WriteResult::kSent) return r;
+    if (!interrupted) {
+      const WriteResult r = WaitForRoom(deadlineMs);
+      if (r != WriteResult::kSent) return r;
+    }
+    n = write(outFd_, bytes, count);
+    if (n > 0) {
+      *written = static_cast<size_t>(n);
+      return WriteResult::kSent;
+    }
   }
 }
 

@@ -3,10 +3,13 @@
 // SIGHUP) stays gone.
 #pragma once
 
+#include <unistd.h>
+
 #include <cstdint>
 #include <functional>
 
 #include "platform/line/line_device.hpp"
+#include "platform/system/wakeup.hpp"
 
 namespace platform {
 
@@ -25,16 +28,33 @@ class FdLineDevice : public LineDevice {
     runSink_ = sink;
     sink_ = nullptr;
   }
-  void TakeInput(size_t max, short revents) override;
-  int InputFd() const override { return gone_ || closed_ ? -1 : inFd_; }
+  void TakeInput(size_t max, short revents) final;
+  int InputFd() const final { return gone_ || closed_ ? -1 : inFd_; }
   int OutputFd() const override { return gone_ || closed_ ? -1 : outFd_; }
   WriteResult Write(uint8_t byte, int64_t deadlineMs) override {
     size_t written = 0;
     return WriteSome(&byte, 1, deadlineMs, &written);
   }
   WriteResult WriteSome(const uint8_t* bytes, size_t count, int64_t deadlineMs,
-                        size_t* written) override;
+                        size_t* written) final {
+    return Send(bytes, count, deadlineMs, written);
+  }
+  // WriteSome, inline for the serial driver's flush: nearly every write is one write(2) that
+  // takes some of the bytes; the rest (a line gone, no room, an error) is apart.
+  WriteResult Send(const uint8_t* bytes, size_t count, int64_t deadlineMs, size_t* written) {
+    *written = 0;
+    if (gone_ || closed_ || count == 0 || HangupReceived()) [[unlikely]] {
+      return NotSent(count);
+    }
+    const ssize_t n = write(outFd_, bytes, count);
+    if (n > 0) [[likely]] {
+      *written = static_cast<size_t>(n);
+      return WriteResult::kSent;
+    }
+    return SendAgain(n, bytes, count, deadlineMs, written);
+  }
   bool Carrier() override;
+  FdLineDevice* InputLine() final { return this; }
   const bool* GoneFlag() const override { return HasModemLines() ? nullptr : &gone_; }
   // Lets the device give its descriptors back; once only.
   void Close() final;
@@ -53,6 +73,11 @@ class FdLineDevice : public LineDevice {
 
  private:
   void MarkGone() { gone_ = true; }
+  // A write that went nowhere: a line gone or closed, nothing to write, a SIGHUP.
+  WriteResult NotSent(size_t count);
+  // The write gave n (0, or -1 with errno): tried again after a signal or once there is room.
+  WriteResult SendAgain(ssize_t n, const uint8_t* bytes, size_t count, int64_t deadlineMs,
+                        size_t* written);
   // A write the line could not take at once: waits for room until the deadline.
   WriteResult WaitForRoom(int64_t deadlineMs);
 

@@ -10,6 +10,12 @@ namespace platform {
 
 enum class WriteResult { kSent, kTimedOut, kLineGone };
 
+class FdLineDevice;
+
+// The door's bytes a coded line encodes and writes at once: the output the door gathers between
+// two waits, so that a screen goes out in one write.
+inline constexpr size_t kCodedWriteMost = 16 * 1024;
+
 // Where received bytes go a run at a time, in order: a plain function and its context, so the
 // way from the kernel's read to the door's ring makes no call per byte.
 struct ReceiveSink {
@@ -62,6 +68,15 @@ class LineDevice {
   // Fixed once the device is started.
   virtual const bool* GoneFlag() const { return nullptr; }
   virtual bool ClearToSend() = 0;
+  // The fd line that reads for this device, under any codecs over it (their decoding is in its
+  // sink): the serial driver's turn watches its descriptor and takes its input straight. nullptr
+  // where there is none. Fixed for the device's life.
+  virtual FdLineDevice* InputLine() { return nullptr; }
+  // Where every write of the door's bytes is one write of the same bytes, at most kCodedWriteMost
+  // of them, to an fd line under this device (a codec that sends them as they are), that line:
+  // the serial driver's flush writes to it straight. nullptr elsewhere. Fixed for the device's
+  // life.
+  virtual FdLineDevice* PlainWriteLine() { return nullptr; }
   // Gives the device back (DTR stays raised).
   virtual void Close() = 0;
 };

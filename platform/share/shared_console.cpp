@@ -14,10 +14,14 @@ void SharedDisplay::Flush(Console& console) {
   share_.ListenOnce();
   // Nobody attached and nobody asking: there is nothing to look at or paint (the bells stay in
   // the console for the door's own terminal).
-  if (share_.Quiet()) {
-    inner_.Flush(console);
+  if (share_.Quiet()) [[likely]] {
+    if (innerShows_) inner_.Flush(console);
     return;
   }
+  FlushShown(console);
+}
+
+void SharedDisplay::FlushShown(Console& console) {
   int bells = console.TakeBells();
   // Those given back at the last flush that the door's own display left (it has no terminal to
   // ring them) have rung the consoles already.
@@ -46,7 +50,7 @@ bool SharedKeyboard::KeyPressed() {
     case Source::kNone:
       break;
   }
-  if (inner_.KeyPressed()) return true;
+  if (innerKeys_ && inner_.KeyPressed()) return true;
   share_.Service();
   return share_.HasKey();
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "platform/keys/keyboard.hpp"
+#include "platform/keys/linux_keyboard.hpp"
 #include "platform/screen/display.hpp"
 #include "platform/share/console_share.hpp"
 
@@ -15,7 +16,10 @@ class Console;
 // The display of the run, with every attached console shown too.
 class SharedDisplay final : public Display {
  public:
-  SharedDisplay(Display& inner, ConsoleShare& share) : inner_(inner), share_(share) {}
+  SharedDisplay(Display& inner, ConsoleShare& share)
+      : inner_(inner),
+        share_(share),
+        innerShows_(dynamic_cast<HeadlessDisplay*>(&inner) == nullptr) {}
   void Flush(Console& console) override;
   void Suspend() override { inner_.Suspend(); }
   void Resume() override { inner_.Resume(); }
@@ -25,15 +29,21 @@ class SharedDisplay final : public Display {
   bool Watched() const override { return inner_.Watched() || share_.ConsoleCount() > 0; }
 
  private:
+  // A flush while consoles are attached (or may be): apart from the quiet one of nearly every
+  // turn.
+  [[gnu::noinline]] void FlushShown(Console& console);
+
   Display& inner_;
   ConsoleShare& share_;
-  int unrung_ = 0;  // bells the door's own display left in the console at the last flush
+  const bool innerShows_;  // the door's own display is not headless: a quiet turn flushes it
+  int unrung_ = 0;         // bells the door's own display left in the console at the last flush
 };
 
 // The local keys: the door's own keyboard first, then the attached consoles'.
 class SharedKeyboard final : public Keyboard {
  public:
-  SharedKeyboard(Keyboard& inner, ConsoleShare& share) : inner_(inner), share_(share) {}
+  SharedKeyboard(Keyboard& inner, ConsoleShare& share)
+      : inner_(inner), share_(share), innerKeys_(dynamic_cast<NoKeyboard*>(&inner) == nullptr) {}
   bool KeyPressed() override;
   // The second byte of an extended key comes from where its first came from.
   uint8_t ReadKey() override;
@@ -43,6 +53,7 @@ class SharedKeyboard final : public Keyboard {
   enum class Source { kNone, kInner, kShare };
   Keyboard& inner_;
   ConsoleShare& share_;
+  const bool innerKeys_;  // the door has a keyboard of its own: a look asks it first
   Source extendedFrom_ = Source::kNone;
 };
 

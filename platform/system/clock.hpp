@@ -2,6 +2,8 @@
 // deadline, and the one read of the system's monotonic clock.
 #pragma once
 
+#include <time.h>
+
 #include <cstdint>
 #include <functional>
 
@@ -41,7 +43,11 @@ class Clock {
 
 // Milliseconds on the system's monotonic clock (CLOCK_MONOTONIC, which std::chrono::steady_clock
 // reads too): the one place it is read. Whatever tests run on the fake platform asks the run's
-// Clock instead, so that time there is the test's.
-int64_t ReadMonotonicMs();
+// Clock instead, so that time there is the test's. Inline: the wait loop reads it every turn.
+inline int64_t ReadMonotonicMs() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
 
 }  // namespace platform

@@ -11,11 +11,17 @@
 
 namespace platform {
 
+namespace wakeup_detail {
+volatile sig_atomic_t gHangup = 0;
+volatile sig_atomic_t gTerminate = 0;
+}  // namespace wakeup_detail
+
+using wakeup_detail::gHangup;
+using wakeup_detail::gTerminate;
+
 namespace {
 
 int gPipe[2] = {-1, -1};
-volatile sig_atomic_t gHangup = 0;
-volatile sig_atomic_t gTerminate = 0;
 volatile sig_atomic_t gSysopTerminalFd = -1;
 volatile sig_atomic_t gSysopTerminalGone = 0;
 
@@ -64,13 +70,6 @@ void InstallSignalHandlers() {
   sigemptyset(&sa.sa_mask);
   sigaction(SIGHUP, &sa, nullptr);
   sigaction(SIGTERM, &sa, nullptr);
-}
-
-bool HangupReceived() {
-  return gHangup != 0;
-}
-bool TerminateReceived() {
-  return gTerminate != 0;
 }
 
 void WatchSysopTerminal(int fd) {

@@ -2,12 +2,15 @@
 // the poll, wake the main flow's poll.
 #pragma once
 
+#include <signal.h>
+
 namespace platform {
 
 // SIGINT/SIGQUIT and SIGPIPE ignored; SIGTERM and SIGHUP recorded and wake the wait.
 void InstallSignalHandlers();
-bool HangupReceived();
-bool TerminateReceived();
+// Looked at every turn and every key wait: read in place.
+inline bool HangupReceived();
+inline bool TerminateReceived();
 
 // The sysop's terminal (-1 for none), so that its hang-up is told from the caller's: a SIGHUP
 // that comes while that terminal has hung up is the terminal going away, not the caller, and a
@@ -20,5 +23,17 @@ void NotifyInput();
 // The descriptor that WaitForInput polls for these wake-ups; read it empty with DrainInputWake.
 int InputWakeFd();
 void DrainInputWake();
+
+namespace wakeup_detail {
+extern volatile sig_atomic_t gHangup;
+extern volatile sig_atomic_t gTerminate;
+}  // namespace wakeup_detail
+
+inline bool HangupReceived() {
+  return wakeup_detail::gHangup != 0;
+}
+inline bool TerminateReceived() {
+  return wakeup_detail::gTerminate != 0;
+}
 
 }  // namespace platform

@@ -1,7 +1,15 @@
 # cmake --install into a staging folder: exactly the door and its web console, its manual page,
 # the README and the examples, the examples byte for byte as the sources hold them, and a door
 # that runs.
-file(REMOVE_RECURSE "${STAGE}")
+# A folder of this run's own under STAGE: two runs of the suite over one build dir do not clear
+# or fill each other's staging.
+file(MAKE_DIRECTORY "${STAGE}")
+execute_process(COMMAND mktemp -d "${STAGE}/run.XXXXXX" OUTPUT_VARIABLE run_stage
+                OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE failed)
+if(failed)
+  message(FATAL_ERROR "no staging folder under ${STAGE}")
+endif()
+set(STAGE "${run_stage}")
 execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${STAGE}"
                 RESULT_VARIABLE failed OUTPUT_QUIET)
 if(failed)
@@ -41,3 +49,5 @@ string(REGEX MATCH "\\(parleybox ([0-9.]+)\\)" ignored "${version}")
 if(NOT title MATCHES "parleybox ${CMAKE_MATCH_1}")
   message(FATAL_ERROR "the manual page is not of this version: ${title}")
 endif()
+# A failed run leaves its folder to look at; a passing one takes it away.
+file(REMOVE_RECURSE "${STAGE}")
