@@ -1,7 +1,6 @@
 // The sysop's status line on rows 24-25 and the hot keys read at every key wait.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -13,17 +12,18 @@ namespace doorkit {
 
 inline constexpr uint16_t kCursorShapeNotRead = 0xFFFF;
 
-// What decided the status line's last drawing, and the two rows it left: a redraw that would
-// put the same cells back is skipped (every key wait asks for one).
+// What decided the status line's last drawing, and the console's stamp that the drawing left: a
+// redraw that would put the same cells back is skipped (every key wait asks for one). The numbers
+// come first, each a word to compare; the texts after them.
 struct StatusLineDrawn {
+  uint64_t consoleStamp = 0;
+  int minutesUsed = 0;
+  int32_t baudRate = 0;
+  int16_t timeLimit = 0;
+  int16_t securityLevel = 0;
   bool statusHelpShown = false;
   std::string notice;
   std::string userName;
-  int16_t securityLevel = 0;
-  int32_t baudRate = 0;
-  int minutesUsed = 0;
-  int16_t timeLimit = 0;
-  std::array<uint8_t, 2 * 80 * 2> rows{};
 };
 
 struct StatusLineState {
