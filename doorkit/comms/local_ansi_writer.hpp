@@ -8,12 +8,15 @@
 #include <string_view>
 
 #include "platform/screen/console.hpp"
+#include "platform/system/constant_init.hpp"
 
 namespace doorkit {
 
 class LocalAnsiWriter {
  public:
   explicit LocalAnsiWriter(platform::Console& console) : console_(&console) {}
+  // Bound to a console before its first write.
+  constexpr LocalAnsiWriter() = default;
   void Bind(platform::Console& console) { console_ = &console; }
 
   // Longest sequence kept: the digits past it are dropped, the final byte still acts.
@@ -63,11 +66,15 @@ class LocalAnsiWriter {
   }
   static constexpr std::size_t kShortRun = 4;
 
-  void InSequence(uint8_t c);
+  // Out of line, so that the common case (plain bytes, an echo's erase) stays dense.
+  [[gnu::noinline]] void InSequence(uint8_t c);
   // A sequence with parameters that the text holds whole, from its ESC at p: acted on, and the
   // byte after it returned; null when the text does not hold one there.
-  const char* WholeSequence(const char* p, const char* end);
+  [[gnu::noinline]] const char* WholeSequence(const char* p, const char* end);
   void Ground(uint8_t c);
+  // A byte that EndsARun, outside a sequence.
+  void ActOn(uint8_t c);
+  [[gnu::cold]] void ActOnRare(uint8_t c);
   void AfterEsc(uint8_t c);
   void AfterBracket(uint8_t c);
   void Collecting(uint8_t c);
@@ -75,12 +82,13 @@ class LocalAnsiWriter {
   void SelectGraphicRendition(std::string_view params);
   void MoveTo(long x, long y);
 
-  platform::Console* console_;
-  // Empty, ESC, or ESC "[" and the parameters so far.
-  std::array<char, kMaxPending> pending_;
+  // What every text looks at first, together; the sequence's bytes after them.
+  platform::Console* console_ = nullptr;
   std::size_t pendingSize_ = 0;
   int savedX_ = 1;
   int savedY_ = 1;
+  // Empty, ESC, or ESC "[" and the parameters so far.
+  std::array<char, kMaxPending> pending_{};
 };
 
 // The writer of the local screen in use.
