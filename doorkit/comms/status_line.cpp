@@ -99,8 +99,8 @@ uint16_t SavedCursorShape() {
 StatusLineDrawn WhatWouldBeDrawn(const platform::Console& console, int minutesUsed) {
   const DoorSession& s = Session();
   const StatusLineState& state = StatusLine();
-  return {console.Stamp(), minutesUsed,           s.baudRate,   s.timeLimit,
-          s.securityLevel, state.statusHelpShown, state.notice, s.userName};
+  return {console.Stamp(),       minutesUsed, s.baudRate,   s.timeLimit, s.securityLevel,
+          state.statusHelpShown, true,        state.notice, s.userName};
 }
 
 // A short text compared where it lies, without a call: a name or a notice is a few words.
@@ -118,8 +118,8 @@ bool SameText(std::string_view a, std::string_view b) {
 // cells handed out since), so every key wait's look reads a few words and no cells.
 bool DrawingChangesNothing(const platform::Console& console, int minutesUsed) {
   const StatusLineState& state = StatusLine();
-  if (!state.drawn) return false;
-  const StatusLineDrawn& drawn = *state.drawn;
+  const StatusLineDrawn& drawn = state.drawn;
+  if (!drawn.done) return false;
   const DoorSession& s = Session();
   return drawn.consoleStamp == console.Stamp() && drawn.minutesUsed == minutesUsed &&
          drawn.timeLimit == s.timeLimit && drawn.securityLevel == s.securityLevel &&

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -22,15 +21,18 @@ struct StatusLineDrawn {
   int16_t timeLimit = 0;
   int16_t securityLevel = 0;
   bool statusHelpShown = false;
+  bool done = false;  // false until the first drawing
   std::string notice;
   std::string userName;
 };
 
-struct StatusLineState {
+// Every key wait's look reads all of it but the texts' letters: two cache lines, the state's
+// words beside the last drawing's.
+struct alignas(64) StatusLineState {
   bool statusHelpShown = false;  // the hot-key legend instead of the caller's details
   uint16_t savedCursorShape = kCursorShapeNotRead;
   std::string notice;  // CP437, on the second row in both views while not empty
-  std::optional<StatusLineDrawn> drawn;
+  StatusLineDrawn drawn;
 };
 
 // The one status line of the run.
