@@ -76,7 +76,7 @@ void ReadLine(Text& destination, int maxLength, Echo echo) {
   // Printable ASCII and the line's own keys: nothing else a caller sends is echoed or kept.
   CallerInputFilter filter(InputField::kLine);
   for (;;) {
-    std::optional<uint8_t> key = filter.Take(DoorGetKey(), SessionClockMs());
+    std::optional<uint8_t> key = filter.Take(DoorGetKey(), SessionClockMs);
     if (!key) continue;
     uint8_t k = *key;
     if (k == 13 || k == 14) break;

@@ -71,7 +71,6 @@ void DoorWaitForInput(std::optional<int64_t> deadlineMs) {
 }
 
 namespace {
-WaitWatchdog* gInnermostWatchdog = nullptr;
 
 // The minute of the call that a session-clock reading falls in: the minutes used then and when
 // the next minute begins. Every key wait asks, and the answer holds for a whole minute; it is a
@@ -81,15 +80,28 @@ struct CallMinute {
   int64_t toMs = 0;
   int16_t used = 0;
 };
-CallMinute gMinute;
+
+// What every watchdog looks at, in one cache line: the innermost one, and the minute last asked
+// for.
+struct alignas(32) Watchdogs {
+  WaitWatchdog* innermost = nullptr;
+  CallMinute minute;
+};
+Watchdogs gWatchdogs;
+
+[[gnu::noinline]] const CallMinute& NewMinuteAt(int64_t sessionMs) {
+  CallMinute& minute = gWatchdogs.minute;
+  minute.toMs = NextMinuteChangeAt(sessionMs);
+  minute.fromMs = minute.toMs - 60'000;
+  minute.used = MinutesUsedAt(sessionMs);
+  return minute;
+}
 
 const CallMinute& MinuteAt(int64_t sessionMs) {
-  if (sessionMs < gMinute.fromMs || sessionMs >= gMinute.toMs) {
-    gMinute.toMs = NextMinuteChangeAt(sessionMs);
-    gMinute.fromMs = gMinute.toMs - 60'000;
-    gMinute.used = MinutesUsedAt(sessionMs);
-  }
-  return gMinute;
+  const CallMinute& minute = gWatchdogs.minute;
+  if (sessionMs >= minute.fromMs && sessionMs < minute.toMs) [[likely]]
+    return minute;
+  return NewMinuteAt(sessionMs);
 }
 
 int16_t MinutesLeftIn(const CallMinute& minute) {
@@ -97,27 +109,35 @@ int16_t MinutesLeftIn(const CallMinute& minute) {
 }
 }  // namespace
 
+inline void WaitWatchdog::PlanNextChange(int64_t nextMinuteMs) {
+  // Nothing can change before the idle period ends or the minutes used go up.
+  plannedLimit_ = Session().timeLimit;
+  nextChangeMs_ =
+      MonotonicAtSessionClock(std::min((idleStart_ + kIdlePeriodSeconds + 1) * 1000, nextMinuteMs));
+}
+
 WaitWatchdog::WaitWatchdog(Count count)
-    : outer_(gInnermostWatchdog), goesOn_(count == Count::kGoOn && outer_ != nullptr) {
+    : outer_(gWatchdogs.innermost), goesOn_(count == Count::kGoOn && outer_ != nullptr) {
   // One reading of the clock starts the idle period and tells the status line its minutes.
   startMs_ = platform::Current().clock->MonotonicMs();
   const int64_t sessionMs = SessionClockAt(startMs_);
   idleStart_ = SecondOf(sessionMs);
-  if (goesOn_) {
+  if (goesOn_) [[unlikely]] {
     idleStart_ = outer_->idleStart_;
     idlePeriods_ = outer_->idlePeriods_;
   }
-  gInnermostWatchdog = this;
+  gWatchdogs.innermost = this;
   const CallMinute& minute = MinuteAt(sessionMs);
   RefreshStatusLine(minute.used);
   // A new idle period with time left: the first check would only find when the next change is
   // due, and a wait for every key starts here.
-  if (!goesOn_ && MinutesLeftIn(minute) >= 1) PlanNextChange(minute.toMs);
+  if (!goesOn_ && MinutesLeftIn(minute) >= 1) [[likely]]
+    PlanNextChange(minute.toMs);
 }
 
 WaitWatchdog::~WaitWatchdog() {
-  gInnermostWatchdog = outer_;
-  if (goesOn_) {
+  gWatchdogs.innermost = outer_;
+  if (goesOn_) [[unlikely]] {
     outer_->idleStart_ = idleStart_;
     outer_->idlePeriods_ = idlePeriods_;
     outer_->nextChangeMs_ = INT64_MIN;
@@ -131,7 +151,12 @@ void WaitWatchdog::Check() {
 void WaitWatchdog::Check(int64_t nowMs) {
   EndRunIfAsked(LocalMode());
   // The sysop may have given or taken time since the last look.
-  if (nowMs < nextChangeMs_ && Session().timeLimit == plannedLimit_) return;
+  if (nowMs < nextChangeMs_ && Session().timeLimit == plannedLimit_) [[likely]]
+    return;
+  CheckTime(nowMs);
+}
+
+void WaitWatchdog::CheckTime(int64_t nowMs) {
   const int64_t sessionMs = SessionClockAt(nowMs);
   const int64_t now = SecondOf(sessionMs);
   if (now - idleStart_ > kIdlePeriodSeconds) {
@@ -142,13 +167,6 @@ void WaitWatchdog::Check(int64_t nowMs) {
   const CallMinute& minute = MinuteAt(sessionMs);
   if (MinutesLeftIn(minute) < 1) EndCall(kTimeExpired, true, RunEndCause::kTimeUsedUp);
   PlanNextChange(minute.toMs);
-}
-
-void WaitWatchdog::PlanNextChange(int64_t nextMinuteMs) {
-  // Nothing can change before the idle period ends or the minutes used go up.
-  plannedLimit_ = Session().timeLimit;
-  nextChangeMs_ =
-      MonotonicAtSessionClock(std::min((idleStart_ + kIdlePeriodSeconds + 1) * 1000, nextMinuteMs));
 }
 
 void WaitWatchdog::CheckLine() {
@@ -257,7 +275,7 @@ int16_t DoorReadNumber() {
   // Text alone is echoed: no control byte or escape sequence of a caller's reaches a screen.
   CallerInputFilter filter(InputField::kNumber);
   for (;;) {
-    std::optional<uint8_t> key = filter.Take(DoorGetKey(), SessionClockMs());
+    std::optional<uint8_t> key = filter.Take(DoorGetKey(), SessionClockMs);
     if (!key) continue;
     uint8_t k = *key;
     if (k == '\r') break;
