@@ -83,13 +83,13 @@ void ReadLine(Text& destination, int maxLength, Echo echo) {
     if (k == 8) {
       if (!line.empty()) {
         line.pop_back();
-        Print("\b \b");
+        DoorPrint("\b \b");
       }
     } else if (k == 21 || k == 24) {
-      for (; !line.empty(); line.pop_back()) Print("\b \b");
+      for (; !line.empty(); line.pop_back()) DoorPrint("\b \b");
     } else if (static_cast<int>(line.size()) < maxLength) {
       line += static_cast<char>(k);
-      Print(echo == Echo::kMasked ? std::string_view("*") : std::string_view(&line.back(), 1));
+      DoorPrint(echo == Echo::kMasked ? std::string_view("*") : std::string_view(&line.back(), 1));
     }
   }
   destination = line;

@@ -116,7 +116,8 @@ inline void WaitWatchdog::PlanNextChange(int64_t nextMinuteMs) {
       MonotonicAtSessionClock(std::min((idleStart_ + kIdlePeriodSeconds + 1) * 1000, nextMinuteMs));
 }
 
-WaitWatchdog::WaitWatchdog(Count count)
+// Every key wait makes one: inline where it is made (in this file alone).
+inline WaitWatchdog::WaitWatchdog(Count count)
     : outer_(gWatchdogs.innermost), goesOn_(count == Count::kGoOn && outer_ != nullptr) {
   // One reading of the clock starts the idle period and tells the status line its minutes.
   startMs_ = platform::Current().clock->MonotonicMs();
@@ -135,7 +136,7 @@ WaitWatchdog::WaitWatchdog(Count count)
     PlanNextChange(minute.toMs);
 }
 
-WaitWatchdog::~WaitWatchdog() {
+inline WaitWatchdog::~WaitWatchdog() {
   gWatchdogs.innermost = outer_;
   if (goesOn_) [[unlikely]] {
     outer_->idleStart_ = idleStart_;
@@ -148,7 +149,7 @@ void WaitWatchdog::Check() {
   Check(platform::Current().clock->MonotonicMs());
 }
 
-void WaitWatchdog::Check(int64_t nowMs) {
+inline void WaitWatchdog::Check(int64_t nowMs) {
   EndRunIfAsked(LocalMode());
   // The sysop may have given or taken time since the last look.
   if (nowMs < nextChangeMs_ && Session().timeLimit == plannedLimit_) [[likely]]
@@ -169,7 +170,7 @@ void WaitWatchdog::CheckTime(int64_t nowMs) {
   PlanNextChange(minute.toMs);
 }
 
-void WaitWatchdog::CheckLine() {
+inline void WaitWatchdog::CheckLine() {
   // The caller is told the same either way; the log says which it was.
   if (!LocalMode() && !CarrierPresent()) EndCall(kCarrierLost, false, LineGoneCause());
 }

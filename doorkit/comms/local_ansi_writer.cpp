@@ -43,15 +43,8 @@ unsigned ReadNumber(std::string_view& text) {
 
 }  // namespace
 
-namespace {
 // Made at compile time: every text the door prints goes through it.
 PARLEYBOX_CONSTINIT LocalAnsiWriter gLocalWriter;
-}  // namespace
-
-LocalAnsiWriter& LocalWriter() {
-  gLocalWriter.Bind(*platform::Current().console);
-  return gLocalWriter;
-}
 
 bool LocalAnsiWriter::IsPlain(std::string_view text) {
   return std::none_of(text.begin(), text.end(),

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "platform/screen/console.hpp"
+#include "platform/services/services.hpp"
 #include "platform/system/constant_init.hpp"
 
 namespace doorkit {
@@ -91,7 +92,11 @@ class LocalAnsiWriter {
   std::array<char, kMaxPending> pending_{};
 };
 
-// The writer of the local screen in use.
-LocalAnsiWriter& LocalWriter();
+// The writer of the local screen in use, bound to the console of the services in use.
+extern PARLEYBOX_CONSTINIT LocalAnsiWriter gLocalWriter;
+inline LocalAnsiWriter& LocalWriter() {
+  gLocalWriter.Bind(*platform::Current().console);
+  return gLocalWriter;
+}
 
 }  // namespace doorkit
