@@ -100,16 +100,6 @@ const char* LocalAnsiWriter::WholeSequence(const char* p, const char* end) {
   return final + 1;
 }
 
-void LocalAnsiWriter::WriteCursorPosition(int column, int row, std::string_view sequence) {
-  // A number is read to 16 bits, and a sign is no parameter: those positions are read as text.
-  constexpr int kRead = 0xFFFF;
-  if (pendingSize_ != 0 || column < 0 || row < 0 || column > kRead || row > kRead) {
-    Write(sequence);
-    return;
-  }
-  MoveTo(column, row);
-}
-
 void LocalAnsiWriter::InSequence(uint8_t c) {
   if (pendingSize_ == 1) {
     AfterEsc(c);
@@ -220,12 +210,6 @@ void LocalAnsiWriter::Collecting(uint8_t c) {
   const std::string_view params(pending_.data() + 2, pendingSize_ - 2);
   pendingSize_ = 0;
   Finish(c, params);
-}
-
-void LocalAnsiWriter::MoveTo(long x, long y) {
-  // Go to ignores targets outside the window; nothing is clamped.
-  if (x < 1 || y < 1 || x > 80 || y > 25) return;
-  console_->GotoXY(static_cast<int>(x), static_cast<int>(y));
 }
 
 void LocalAnsiWriter::Finish(uint8_t final, std::string_view params) {

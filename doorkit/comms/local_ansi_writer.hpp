@@ -48,7 +48,16 @@ class LocalAnsiWriter {
   static bool IsPlain(std::string_view text);
   // A cursor position as the door makes it, "ESC [ row ; column H": outside a sequence, with
   // numbers that read back as they are, it is the move alone.
-  void WriteCursorPosition(int column, int row, std::string_view sequence);
+  // Every frame of an animation moves the cursor: made where it is used.
+  void WriteCursorPosition(int column, int row, std::string_view sequence) {
+    // A number is read to 16 bits, and a sign is no parameter: those positions are read as text.
+    constexpr int kRead = 0xFFFF;
+    if (pendingSize_ != 0 || column < 0 || row < 0 || column > kRead || row > kRead) {
+      Write(sequence);
+      return;
+    }
+    MoveTo(column, row);
+  }
   void Reset() {
     pendingSize_ = 0;
     savedX_ = savedY_ = 1;
@@ -81,7 +90,11 @@ class LocalAnsiWriter {
   void Collecting(uint8_t c);
   void Finish(uint8_t final, std::string_view params);
   void SelectGraphicRendition(std::string_view params);
-  void MoveTo(long x, long y);
+  void MoveTo(long x, long y) {
+    // Go to ignores targets outside the window; nothing is clamped.
+    if (x < 1 || y < 1 || x > 80 || y > 25) return;
+    console_->GotoXY(static_cast<int>(x), static_cast<int>(y));
+  }
 
   // What every text looks at first, together; the sequence's bytes after them.
   platform::Console* console_ = nullptr;
