@@ -88,13 +88,12 @@ class Console {
   static inline std::atomic<uint64_t> lastStamp_{0};
 
   static int Offset(int x, int y) { return ((y - 1) * kScreenColumns + (x - 1)) * 2; }
-  // CR, LF, BS and BEL: the bytes that are no glyph.
-  static bool MovesTheCursor(uint8_t byte) { return kMovesTheCursor[byte]; }
-  static constexpr std::array<bool, 256> kMovesTheCursor = [] {
-    std::array<bool, 256> table{};
-    for (uint8_t b : {'\r', '\n', '\b', '\a'}) table[b] = true;
-    return table;
-  }();
+  // CR, LF, BS and BEL: the bytes that are no glyph. Worked out, not looked up: every byte
+  // written takes this test, and a table would be data to fetch for it.
+  static bool MovesTheCursor(uint8_t byte) {
+    constexpr uint32_t kControls = 1U << '\r' | 1U << '\n' | 1U << '\b' | 1U << '\a';
+    return byte < 32 && ((kControls >> byte) & 1U) != 0;
+  }
   // Columns x1-x2 of row y (whole-screen) as blanks in the current attribute.
   void Blank(int x1, int x2, int y);
   void Control(uint8_t byte);  // one of MovesTheCursor's
