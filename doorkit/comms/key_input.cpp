@@ -181,16 +181,25 @@ void DoorAnimateUntilKey(int steps, uint16_t stepMs, const std::function<void(in
   WaitWatchdog watchdog;
   // Frames are due on the first one's schedule: a slow turn delays a frame, never the ones after.
   int64_t due = loop->MonotonicMs();
+  int64_t now = due;
+  // One look at the clock a turn serves the watchdog and the frame's schedule.
+  auto look = [&] {
+    now = loop->MonotonicMs();
+    watchdog.Check(now);
+    WaitWatchdog::CheckLine();
+  };
+  bool looked = false;
   do {
     for (int step = 0; step < steps; ++step) {
       drawStep(step);
       due += stepMs;
-      for (;;) {
-        // One look at the clock a turn serves the watchdog and the frame's schedule.
-        const int64_t now = loop->MonotonicMs();
-        watchdog.Check(now);
-        WaitWatchdog::CheckLine();
-        if (now >= due) break;
+      // A frame is drawn once the look that ended the last one's wait found nothing to act on;
+      // only the first frame's wait needs a look of its own.
+      if (!looked) [[unlikely]] {
+        look();
+        looked = true;
+      }
+      while (now < due) {
         // Every source is watched (an attaching console is served at once, and the turn's quiet
         // spares the next frame a look at the consoles), but a key waits for the end of the
         // cycle: once one is there, only the line and the signals end a turn, or it would spin.
@@ -200,6 +209,7 @@ void DoorAnimateUntilKey(int steps, uint16_t stepMs, const std::function<void(in
         } else {
           loop->WaitForInput(until);
         }
+        look();
       }
     }
   } while (!DoorKeyWaiting());
