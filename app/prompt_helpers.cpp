@@ -76,20 +76,20 @@ void ReadLine(Text& destination, int maxLength, Echo echo) {
   // Printable ASCII and the line's own keys: nothing else a caller sends is echoed or kept.
   CallerInputFilter filter(InputField::kLine);
   for (;;) {
-    std::optional<uint8_t> key = filter.Take(DoorGetKey(), SessionClockMs());
+    std::optional<uint8_t> key = filter.Take(DoorGetKey(), SessionClockMs);
     if (!key) continue;
     uint8_t k = *key;
     if (k == 13 || k == 14) break;
     if (k == 8) {
       if (!line.empty()) {
         line.pop_back();
-        Print("\b \b");
+        DoorPrint("\b \b");
       }
     } else if (k == 21 || k == 24) {
-      for (; !line.empty(); line.pop_back()) Print("\b \b");
+      for (; !line.empty(); line.pop_back()) DoorPrint("\b \b");
     } else if (static_cast<int>(line.size()) < maxLength) {
       line += static_cast<char>(k);
-      Print(echo == Echo::kMasked ? std::string_view("*") : std::string_view(&line.back(), 1));
+      DoorPrint(echo == Echo::kMasked ? std::string_view("*") : std::string_view(&line.back(), 1));
     }
   }
   destination = line;

@@ -8,7 +8,6 @@ namespace {
 
 constexpr uint8_t kBackspace = 0x08;
 constexpr uint8_t kFormFeed = 0x0C;
-constexpr uint8_t kCarriageReturn = 0x0D;
 constexpr uint8_t kCtrlN = 0x0E;  // ends a line as Enter does
 constexpr uint8_t kCtrlU = 0x15;  // Ctrl-U and Ctrl-X erase a line
 constexpr uint8_t kCtrlX = 0x18;
@@ -21,14 +20,10 @@ constexpr uint8_t kDelete = 0x7F;
 // ESC key itself.
 constexpr int64_t kLoneEscapeMs = 50;
 
-bool PrintableAscii(uint8_t byte) {
-  return byte >= 0x20 && byte < kDelete;
-}
-
 }  // namespace
 
 std::optional<uint8_t> CallerInputFilter::Ground(uint8_t byte) const {
-  if (byte == kCarriageReturn || byte == kBackspace || PrintableAscii(byte)) return byte;
+  if (EveryFieldTakes(byte)) return byte;
   switch (field_) {
     case InputField::kLine:
       if (byte == kCtrlN || byte == kCtrlU || byte == kCtrlX) return byte;

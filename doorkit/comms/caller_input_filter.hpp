@@ -2,6 +2,7 @@
 // never another control byte or an escape sequence, so nothing a caller sends acts on a screen.
 #pragma once
 
+#include <concepts>
 #include <cstdint>
 #include <optional>
 
@@ -23,9 +24,19 @@ class CallerInputFilter {
   // its terminator; CAN and SUB abandon one. nowMs is when the byte was taken: a lone ESC key
   // (nothing after it for a while) ends there, so the key typed next counts again.
   std::optional<uint8_t> Take(uint8_t byte, int64_t nowMs);
+  // The same, with now() asked for the moment only where it matters: a typed key outside a
+  // sequence (printable, Enter or backspace) is every field's, at any moment.
+  template <std::invocable Now>
+  std::optional<uint8_t> Take(uint8_t byte, Now&& now) {
+    if (state_ == State::kGround && EveryFieldTakes(byte)) return byte;
+    return Take(byte, static_cast<int64_t>(now()));
+  }
 
  private:
   enum class State { kGround, kEscape, kEscapeIntermediate, kControlSequence, kString, kStringEsc };
+  static bool EveryFieldTakes(uint8_t byte) {
+    return (byte >= 0x20 && byte < 0x7F) || byte == '\r' || byte == '\b';
+  }
   std::optional<uint8_t> Ground(uint8_t byte) const;
   void AfterEscape(uint8_t byte);
 

@@ -154,6 +154,41 @@ TEST(CallerInputFilter, ALoneEscKeyEndsOnItsOwnAndTheNextKeyCounts) {
   EXPECT_EQ(filter.Take('k', 900), 'k');
 }
 
+// With the moment asked for only where it matters, the filter takes what it takes with the moment
+// given, in every field, for every byte, every sequence and the lone ESC key; typed keys outside
+// a sequence never ask.
+TEST(CallerInputFilter, TheMomentAskedForWhereItMattersTakesTheSame) {
+  const auto bothWays = [](InputField field, const std::string& sent, int64_t gapMs) {
+    CallerInputFilter given(field);
+    CallerInputFilter asked(field);
+    int64_t now = 1000;
+    int asks = 0;
+    for (char c : sent) {
+      const auto byte = static_cast<uint8_t>(c);
+      const auto clock = [&] {
+        ++asks;
+        return now;
+      };
+      EXPECT_EQ(asked.Take(byte, clock), given.Take(byte, now)) << FieldName(field) << " " << sent;
+      now += gapMs;
+    }
+    return asks;
+  };
+  for (InputField field : kFields) {
+    for (int byte = 0; byte <= 0xFF; ++byte) {
+      bothWays(field, std::string(1, static_cast<char>(byte)) + "x", 0);
+    }
+    for (const test_support::CallerSequence& sequence : test_support::CallerSequences()) {
+      bothWays(field, sequence.bytes + "ok", 0);
+    }
+    bothWays(field,
+             "\x1b"
+             "a",
+             200);
+  }
+  EXPECT_EQ(bothWays(InputField::kLine, "typed\r\b", 0), 0);
+}
+
 void PrintTo(const FilterCase& c, std::ostream* os) {
   *os << c.name;
 }

@@ -17,9 +17,4 @@ void CallerScreen::Reset() {
   console_.SetWindow(1, 1, platform::kScreenColumns, kWindowRows);
 }
 
-CallerScreen& CallerView() {
-  static CallerScreen screen;
-  return screen;
-}
-
 }  // namespace doorkit

@@ -37,7 +37,11 @@ class CallerScreen {
   LocalAnsiWriter writer_{console_};
 };
 
-// The caller's screen of the present call.
-CallerScreen& CallerView();
+// The caller's screen of the present call, made at its first use. Every text for the caller
+// goes through it, so the look is made where it is used.
+inline CallerScreen& CallerView() {
+  static CallerScreen screen;
+  return screen;
+}
 
 }  // namespace doorkit

@@ -13,14 +13,21 @@
 
 namespace doorkit {
 
-void RemoteSendText(std::string_view text) {
+namespace {
+// Every text goes this way, DoorPrint's at every key: made part of each.
+[[gnu::always_inline]] inline void SendToCaller(std::string_view text) {
   CallerView().Follow(text);
   TxPutText(text);
+}
+}  // namespace
+
+void RemoteSendText(std::string_view text) {
+  SendToCaller(text);
 }
 
 void DoorPrint(std::string_view text) {
   LocalWriter().Write(text);
-  if (!LocalMode()) RemoteSendText(text);
+  if (!LocalMode()) SendToCaller(text);
 }
 
 void DoorPrintLine(std::string_view text) {

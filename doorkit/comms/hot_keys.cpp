@@ -2,23 +2,27 @@
 #include "doorkit/comms/hot_keys.hpp"
 
 #include <algorithm>
-#include <deque>
 
 #include "platform/services/services.hpp"
+#include "platform/system/constant_init.hpp"
 
 namespace doorkit {
 
 namespace {
 
-struct HotKeyState {
-  std::vector<HotKey> table;
-  std::deque<uint8_t> deferred;
+// Every key wait looks at the kept keys and the write waits: they come first, in one cache line
+// with the table's bounds.
+struct alignas(64) HotKeyState {
+  std::vector<uint8_t> deferred;  // in the order typed; a handful at most
   int writeWaits = 0;
+  std::vector<HotKey> table;
 };
 
+// Made at compile time, as the status line is: looked at on every key wait.
+PARLEYBOX_CONSTINIT HotKeyState gHotKeys;
+
 HotKeyState& State() {
-  static HotKeyState state;
-  return state;
+  return gHotKeys;
 }
 
 const HotKey* Find(uint8_t scanCode) {
@@ -47,13 +51,20 @@ void DispatchHotKey(uint8_t scanCode) {
   action();
 }
 
-void ServeDeferredHotKeys() {
+namespace {
+[[gnu::cold]] void ServeKept() {
   HotKeyState& state = State();
   while (state.writeWaits == 0 && !state.deferred.empty()) {
     uint8_t scanCode = state.deferred.front();
-    state.deferred.pop_front();
+    state.deferred.erase(state.deferred.begin());
     DispatchHotKey(scanCode);
   }
+}
+}  // namespace
+
+void ServeDeferredHotKeys() {
+  if (State().deferred.empty()) return;
+  ServeKept();
 }
 
 void ShowHeldHotKeys() {

@@ -71,7 +71,6 @@ void DoorWaitForInput(std::optional<int64_t> deadlineMs) {
 }
 
 namespace {
-WaitWatchdog* gInnermostWatchdog = nullptr;
 
 // The minute of the call that a session-clock reading falls in: the minutes used then and when
 // the next minute begins. Every key wait asks, and the answer holds for a whole minute; it is a
@@ -81,15 +80,28 @@ struct CallMinute {
   int64_t toMs = 0;
   int16_t used = 0;
 };
-CallMinute gMinute;
+
+// What every watchdog looks at, in one cache line: the innermost one, and the minute last asked
+// for.
+struct alignas(32) Watchdogs {
+  WaitWatchdog* innermost = nullptr;
+  CallMinute minute;
+};
+Watchdogs gWatchdogs;
+
+[[gnu::noinline]] const CallMinute& NewMinuteAt(int64_t sessionMs) {
+  CallMinute& minute = gWatchdogs.minute;
+  minute.toMs = NextMinuteChangeAt(sessionMs);
+  minute.fromMs = minute.toMs - 60'000;
+  minute.used = MinutesUsedAt(sessionMs);
+  return minute;
+}
 
 const CallMinute& MinuteAt(int64_t sessionMs) {
-  if (sessionMs < gMinute.fromMs || sessionMs >= gMinute.toMs) {
-    gMinute.toMs = NextMinuteChangeAt(sessionMs);
-    gMinute.fromMs = gMinute.toMs - 60'000;
-    gMinute.used = MinutesUsedAt(sessionMs);
-  }
-  return gMinute;
+  const CallMinute& minute = gWatchdogs.minute;
+  if (sessionMs >= minute.fromMs && sessionMs < minute.toMs) [[likely]]
+    return minute;
+  return NewMinuteAt(sessionMs);
 }
 
 int16_t MinutesLeftIn(const CallMinute& minute) {
@@ -97,27 +109,36 @@ int16_t MinutesLeftIn(const CallMinute& minute) {
 }
 }  // namespace
 
-WaitWatchdog::WaitWatchdog(Count count)
-    : outer_(gInnermostWatchdog), goesOn_(count == Count::kGoOn && outer_ != nullptr) {
+inline void WaitWatchdog::PlanNextChange(int64_t nextMinuteMs) {
+  // Nothing can change before the idle period ends or the minutes used go up.
+  plannedLimit_ = Session().timeLimit;
+  nextChangeMs_ =
+      MonotonicAtSessionClock(std::min((idleStart_ + kIdlePeriodSeconds + 1) * 1000, nextMinuteMs));
+}
+
+// Every key wait makes one: inline where it is made (in this file alone).
+inline WaitWatchdog::WaitWatchdog(Count count)
+    : outer_(gWatchdogs.innermost), goesOn_(count == Count::kGoOn && outer_ != nullptr) {
   // One reading of the clock starts the idle period and tells the status line its minutes.
   startMs_ = platform::Current().clock->MonotonicMs();
   const int64_t sessionMs = SessionClockAt(startMs_);
   idleStart_ = SecondOf(sessionMs);
-  if (goesOn_) {
+  if (goesOn_) [[unlikely]] {
     idleStart_ = outer_->idleStart_;
     idlePeriods_ = outer_->idlePeriods_;
   }
-  gInnermostWatchdog = this;
+  gWatchdogs.innermost = this;
   const CallMinute& minute = MinuteAt(sessionMs);
   RefreshStatusLine(minute.used);
   // A new idle period with time left: the first check would only find when the next change is
   // due, and a wait for every key starts here.
-  if (!goesOn_ && MinutesLeftIn(minute) >= 1) PlanNextChange(minute.toMs);
+  if (!goesOn_ && MinutesLeftIn(minute) >= 1) [[likely]]
+    PlanNextChange(minute.toMs);
 }
 
-WaitWatchdog::~WaitWatchdog() {
-  gInnermostWatchdog = outer_;
-  if (goesOn_) {
+inline WaitWatchdog::~WaitWatchdog() {
+  gWatchdogs.innermost = outer_;
+  if (goesOn_) [[unlikely]] {
     outer_->idleStart_ = idleStart_;
     outer_->idlePeriods_ = idlePeriods_;
     outer_->nextChangeMs_ = INT64_MIN;
@@ -128,10 +149,15 @@ void WaitWatchdog::Check() {
   Check(platform::Current().clock->MonotonicMs());
 }
 
-void WaitWatchdog::Check(int64_t nowMs) {
+inline void WaitWatchdog::Check(int64_t nowMs) {
   EndRunIfAsked(LocalMode());
   // The sysop may have given or taken time since the last look.
-  if (nowMs < nextChangeMs_ && Session().timeLimit == plannedLimit_) return;
+  if (nowMs < nextChangeMs_ && Session().timeLimit == plannedLimit_) [[likely]]
+    return;
+  CheckTime(nowMs);
+}
+
+void WaitWatchdog::CheckTime(int64_t nowMs) {
   const int64_t sessionMs = SessionClockAt(nowMs);
   const int64_t now = SecondOf(sessionMs);
   if (now - idleStart_ > kIdlePeriodSeconds) {
@@ -144,14 +170,7 @@ void WaitWatchdog::Check(int64_t nowMs) {
   PlanNextChange(minute.toMs);
 }
 
-void WaitWatchdog::PlanNextChange(int64_t nextMinuteMs) {
-  // Nothing can change before the idle period ends or the minutes used go up.
-  plannedLimit_ = Session().timeLimit;
-  nextChangeMs_ =
-      MonotonicAtSessionClock(std::min((idleStart_ + kIdlePeriodSeconds + 1) * 1000, nextMinuteMs));
-}
-
-void WaitWatchdog::CheckLine() {
+inline void WaitWatchdog::CheckLine() {
   // The caller is told the same either way; the log says which it was.
   if (!LocalMode() && !CarrierPresent()) EndCall(kCarrierLost, false, LineGoneCause());
 }
@@ -162,16 +181,25 @@ void DoorAnimateUntilKey(int steps, uint16_t stepMs, const std::function<void(in
   WaitWatchdog watchdog;
   // Frames are due on the first one's schedule: a slow turn delays a frame, never the ones after.
   int64_t due = loop->MonotonicMs();
+  int64_t now = due;
+  // One look at the clock a turn serves the watchdog and the frame's schedule.
+  auto look = [&] {
+    now = loop->MonotonicMs();
+    watchdog.Check(now);
+    WaitWatchdog::CheckLine();
+  };
+  bool looked = false;
   do {
     for (int step = 0; step < steps; ++step) {
       drawStep(step);
       due += stepMs;
-      for (;;) {
-        // One look at the clock a turn serves the watchdog and the frame's schedule.
-        const int64_t now = loop->MonotonicMs();
-        watchdog.Check(now);
-        WaitWatchdog::CheckLine();
-        if (now >= due) break;
+      // A frame is drawn once the look that ended the last one's wait found nothing to act on;
+      // only the first frame's wait needs a look of its own.
+      if (!looked) [[unlikely]] {
+        look();
+        looked = true;
+      }
+      while (now < due) {
         // Every source is watched (an attaching console is served at once, and the turn's quiet
         // spares the next frame a look at the consoles), but a key waits for the end of the
         // cycle: once one is there, only the line and the signals end a turn, or it would spin.
@@ -181,6 +209,7 @@ void DoorAnimateUntilKey(int steps, uint16_t stepMs, const std::function<void(in
         } else {
           loop->WaitForInput(until);
         }
+        look();
       }
     }
   } while (!DoorKeyWaiting());
@@ -257,7 +286,7 @@ int16_t DoorReadNumber() {
   // Text alone is echoed: no control byte or escape sequence of a caller's reaches a screen.
   CallerInputFilter filter(InputField::kNumber);
   for (;;) {
-    std::optional<uint8_t> key = filter.Take(DoorGetKey(), SessionClockMs());
+    std::optional<uint8_t> key = filter.Take(DoorGetKey(), SessionClockMs);
     if (!key) continue;
     uint8_t k = *key;
     if (k == '\r') break;

@@ -56,6 +56,9 @@ class WaitWatchdog {
  private:
   // From the session-clock moment at which the minutes used next go up.
   void PlanNextChange(int64_t nextMinuteMs);
+  // Check's look at the clock once the planned moment has come or the limit changed; out of
+  // line, as most turns end before it.
+  [[gnu::noinline]] void CheckTime(int64_t nowMs);
 
   int64_t startMs_;
   int64_t idleStart_;  // the session clock's second

@@ -2,7 +2,6 @@
 #include "doorkit/comms/local_ansi_writer.hpp"
 
 #include <algorithm>
-#include <array>
 
 #include "platform/screen/pc_colours.hpp"
 #include "platform/services/services.hpp"
@@ -12,29 +11,24 @@ namespace doorkit {
 namespace {
 
 constexpr uint8_t kEsc = 0x1B;
-
-// What a byte is to the interpreter, one look-up on the paths that every byte takes: one it acts
-// on itself outside a sequence (ESC, NUL, BS, TAB, FF and DEL; every other byte goes to the
-// console as it is), and one that a sequence collects as a parameter (digits and ';').
-constexpr uint8_t kEndsARun = 1;
-constexpr uint8_t kParameter = 2;
-constexpr std::array<uint8_t, 256> kByteClass = [] {
-  std::array<uint8_t, 256> table{};
-  for (uint8_t c : {0x1B, 0x00, 0x08, 0x09, 0x0C, 0x7F}) table[c] = kEndsARun;
-  for (int c = '0'; c <= '9'; ++c) table[c] = kParameter;
-  table[';'] = kParameter;
-  return table;
-}();
-
-bool EndsARun(uint8_t c) {
-  return (kByteClass[c] & kEndsARun) != 0;
-}
-bool IsParameter(uint8_t c) {
-  return (kByteClass[c] & kParameter) != 0;
-}
+constexpr uint8_t kBackspace = 0x08;
+constexpr uint8_t kDelete = 0x7F;
 
 bool IsDigit(uint8_t c) {
   return c >= '0' && c <= '9';
+}
+
+// The bytes the interpreter acts on itself outside a sequence: ESC, NUL, BS, TAB, FF and DEL;
+// every other byte goes to the console as it is. Worked out, not looked up: every byte of every
+// text takes this test, and a table would be data to fetch for it.
+constexpr uint32_t kControlsActedOn =
+    1U << 0x1B | 1U << 0x00 | 1U << 0x08 | 1U << 0x09 | 1U << 0x0C;
+bool EndsARun(uint8_t c) {
+  return c < 0x20 ? ((kControlsActedOn >> c) & 1U) != 0 : c == kDelete;
+}
+// What a sequence collects as a parameter.
+bool IsParameter(uint8_t c) {
+  return IsDigit(c) || c == ';';
 }
 
 // Takes the run of digits at the front of the text as an unsigned 16-bit value; none reads as 0.
@@ -49,11 +43,8 @@ unsigned ReadNumber(std::string_view& text) {
 
 }  // namespace
 
-LocalAnsiWriter& LocalWriter() {
-  static LocalAnsiWriter writer(*platform::Current().console);
-  writer.Bind(*platform::Current().console);
-  return writer;
-}
+// Made at compile time: every text the door prints goes through it.
+PARLEYBOX_CONSTINIT LocalAnsiWriter gLocalWriter;
 
 bool LocalAnsiWriter::IsPlain(std::string_view text) {
   return std::none_of(text.begin(), text.end(),
@@ -72,7 +63,7 @@ void LocalAnsiWriter::Write(std::string_view text) {
   const char* p = text.data();
   const char* const end = p + text.size();
   while (p != end) {
-    if (pendingSize_ != 0) {
+    if (pendingSize_ != 0) [[unlikely]] {
       InSequence(static_cast<uint8_t>(*p++));
       continue;
     }
@@ -81,11 +72,17 @@ void LocalAnsiWriter::Write(std::string_view text) {
     if (run != p) {
       ConsoleText(std::string_view(p, static_cast<std::size_t>(run - p)));
       p = run;
-    } else if (const char* after = WholeSequence(p, end)) {
-      p = after;
-    } else {
-      Ground(static_cast<uint8_t>(*p++));
+      continue;
     }
+    const auto c = static_cast<uint8_t>(*p);
+    if (c == kEsc) {
+      if (const char* after = WholeSequence(p, end)) {
+        p = after;
+        continue;
+      }
+    }
+    ++p;
+    ActOn(c);
   }
 }
 
@@ -103,16 +100,6 @@ const char* LocalAnsiWriter::WholeSequence(const char* p, const char* end) {
   return final + 1;
 }
 
-void LocalAnsiWriter::WriteCursorPosition(int column, int row, std::string_view sequence) {
-  // A number is read to 16 bits, and a sign is no parameter: those positions are read as text.
-  constexpr int kRead = 0xFFFF;
-  if (pendingSize_ != 0 || column < 0 || row < 0 || column > kRead || row > kRead) {
-    Write(sequence);
-    return;
-  }
-  MoveTo(column, row);
-}
-
 void LocalAnsiWriter::InSequence(uint8_t c) {
   if (pendingSize_ == 1) {
     AfterEsc(c);
@@ -124,20 +111,32 @@ void LocalAnsiWriter::InSequence(uint8_t c) {
 }
 
 void LocalAnsiWriter::Ground(uint8_t c) {
+  if (EndsARun(c)) {
+    ActOn(c);
+  } else {
+    console_->Write(c);
+  }
+}
+
+void LocalAnsiWriter::ActOn(uint8_t c) {
+  // An echo's erase is the one that comes at every key; the others are rare.
+  if (c == kBackspace || c == kDelete) {
+    platform::Console& con = *console_;
+    if (con.WhereX() == 1) return;
+    con.Write('\b');
+    con.Write(' ');
+    con.Write('\b');
+    return;
+  }
+  ActOnRare(c);
+}
+
+void LocalAnsiWriter::ActOnRare(uint8_t c) {
   platform::Console& con = *console_;
   switch (c) {
     case kEsc:
       pending_[0] = static_cast<char>(kEsc);
       pendingSize_ = 1;
-      return;
-    case 0x00:
-      return;
-    case 0x08:
-    case 0x7F:
-      if (con.WhereX() == 1) return;
-      con.Write('\b');
-      con.Write(' ');
-      con.Write('\b');
       return;
     case 0x09:
       con.Write(' ');
@@ -146,8 +145,8 @@ void LocalAnsiWriter::Ground(uint8_t c) {
     case 0x0C:
       con.ClearWindow();
       return;
-    default:
-      con.Write(c);
+    default:  // NUL
+      return;
   }
 }
 
@@ -211,12 +210,6 @@ void LocalAnsiWriter::Collecting(uint8_t c) {
   const std::string_view params(pending_.data() + 2, pendingSize_ - 2);
   pendingSize_ = 0;
   Finish(c, params);
-}
-
-void LocalAnsiWriter::MoveTo(long x, long y) {
-  // Go to ignores targets outside the window; nothing is clamped.
-  if (x < 1 || y < 1 || x > 80 || y > 25) return;
-  console_->GotoXY(static_cast<int>(x), static_cast<int>(y));
 }
 
 void LocalAnsiWriter::Finish(uint8_t final, std::string_view params) {

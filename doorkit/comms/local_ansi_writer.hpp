@@ -8,12 +8,16 @@
 #include <string_view>
 
 #include "platform/screen/console.hpp"
+#include "platform/services/services.hpp"
+#include "platform/system/constant_init.hpp"
 
 namespace doorkit {
 
 class LocalAnsiWriter {
  public:
   explicit LocalAnsiWriter(platform::Console& console) : console_(&console) {}
+  // Bound to a console before its first write.
+  constexpr LocalAnsiWriter() = default;
   void Bind(platform::Console& console) { console_ = &console; }
 
   // Longest sequence kept: the digits past it are dropped, the final byte still acts.
@@ -44,7 +48,16 @@ class LocalAnsiWriter {
   static bool IsPlain(std::string_view text);
   // A cursor position as the door makes it, "ESC [ row ; column H": outside a sequence, with
   // numbers that read back as they are, it is the move alone.
-  void WriteCursorPosition(int column, int row, std::string_view sequence);
+  // Every frame of an animation moves the cursor: made where it is used.
+  void WriteCursorPosition(int column, int row, std::string_view sequence) {
+    // A number is read to 16 bits, and a sign is no parameter: those positions are read as text.
+    constexpr int kRead = 0xFFFF;
+    if (pendingSize_ != 0 || column < 0 || row < 0 || column > kRead || row > kRead) {
+      Write(sequence);
+      return;
+    }
+    MoveTo(column, row);
+  }
   void Reset() {
     pendingSize_ = 0;
     savedX_ = savedY_ = 1;
@@ -63,27 +76,40 @@ class LocalAnsiWriter {
   }
   static constexpr std::size_t kShortRun = 4;
 
-  void InSequence(uint8_t c);
+  // Out of line, so that the common case (plain bytes, an echo's erase) stays dense.
+  [[gnu::noinline]] void InSequence(uint8_t c);
   // A sequence with parameters that the text holds whole, from its ESC at p: acted on, and the
   // byte after it returned; null when the text does not hold one there.
-  const char* WholeSequence(const char* p, const char* end);
+  [[gnu::noinline]] const char* WholeSequence(const char* p, const char* end);
   void Ground(uint8_t c);
+  // A byte that EndsARun, outside a sequence.
+  void ActOn(uint8_t c);
+  [[gnu::cold]] void ActOnRare(uint8_t c);
   void AfterEsc(uint8_t c);
   void AfterBracket(uint8_t c);
   void Collecting(uint8_t c);
   void Finish(uint8_t final, std::string_view params);
   void SelectGraphicRendition(std::string_view params);
-  void MoveTo(long x, long y);
+  void MoveTo(long x, long y) {
+    // Go to ignores targets outside the window; nothing is clamped.
+    if (x < 1 || y < 1 || x > 80 || y > 25) return;
+    console_->GotoXY(static_cast<int>(x), static_cast<int>(y));
+  }
 
-  platform::Console* console_;
-  // Empty, ESC, or ESC "[" and the parameters so far.
-  std::array<char, kMaxPending> pending_;
+  // What every text looks at first, together; the sequence's bytes after them.
+  platform::Console* console_ = nullptr;
   std::size_t pendingSize_ = 0;
   int savedX_ = 1;
   int savedY_ = 1;
+  // Empty, ESC, or ESC "[" and the parameters so far.
+  std::array<char, kMaxPending> pending_{};
 };
 
-// The writer of the local screen in use.
-LocalAnsiWriter& LocalWriter();
+// The writer of the local screen in use, bound to the console of the services in use.
+extern PARLEYBOX_CONSTINIT LocalAnsiWriter gLocalWriter;
+inline LocalAnsiWriter& LocalWriter() {
+  gLocalWriter.Bind(*platform::Current().console);
+  return gLocalWriter;
+}
 
 }  // namespace doorkit

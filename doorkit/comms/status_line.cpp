@@ -1,11 +1,8 @@
 // The status line in its two views, its keys, and the local cursor's shape.
 #include "doorkit/comms/status_line.hpp"
 
-#include <algorithm>
-#include <cstring>
 #include <string>
 #include <string_view>
-#include <utility>
 
 #include "doorkit/comms/hot_keys.hpp"
 #include "doorkit/log/door_log.hpp"
@@ -98,34 +95,38 @@ uint16_t SavedCursorShape() {
   return state.savedCursorShape;
 }
 
-// The inputs of a drawing now.
-StatusLineDrawn WhatWouldBeDrawn(int minutesUsed) {
+// The inputs of a drawing now, and the console as the drawing leaves it.
+StatusLineDrawn WhatWouldBeDrawn(const platform::Console& console, int minutesUsed) {
   const DoorSession& s = Session();
   const StatusLineState& state = StatusLine();
-  return {state.statusHelpShown, state.notice, s.userName, s.securityLevel, s.baudRate,
-          minutesUsed,           s.timeLimit,  {}};
+  return {console.Stamp(),       minutesUsed, s.baudRate,   s.timeLimit, s.securityLevel,
+          state.statusHelpShown, true,        state.notice, s.userName};
 }
 
-const uint8_t* StatusRows(const platform::Console& console) {
-  return console.Cells().data() + (kStatusTop - 1) * platform::kScreenColumns * 2;
+// A short text compared where it lies, without a call: a name or a notice is a few words.
+bool SameText(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (a[i] != b[i]) return false;
+  }
+  return true;
 }
 
-// True when drawing again would change no cell, window, cursor or colour: the same inputs, the
-// rows as the last drawing left them, and the caller's window and cursor shape already those that
-// the drawing ends with. Every key wait asks, so all of it is compared where it lies.
+// True when drawing again would change no cell, window, cursor or colour: the same inputs, and
+// the console's stamp and cursor shape those that the last drawing left. The stamp stands for
+// the status rows and the caller's window (no write outside the window, no window moved, no
+// cells handed out since), so every key wait's look reads a few words and no cells.
 bool DrawingChangesNothing(const platform::Console& console, int minutesUsed) {
   const StatusLineState& state = StatusLine();
-  if (!state.drawn) return false;
-  const StatusLineDrawn& drawn = *state.drawn;
+  const StatusLineDrawn& drawn = state.drawn;
+  if (!drawn.done) return false;
   const DoorSession& s = Session();
-  return drawn.statusHelpShown == state.statusHelpShown && drawn.minutesUsed == minutesUsed &&
+  return drawn.consoleStamp == console.Stamp() && drawn.minutesUsed == minutesUsed &&
          drawn.timeLimit == s.timeLimit && drawn.securityLevel == s.securityLevel &&
-         drawn.baudRate == s.baudRate && drawn.notice == state.notice &&
-         drawn.userName == s.userName && state.savedCursorShape != kCursorShapeNotRead &&
-         console.CursorShape() == state.savedCursorShape && console.WindowLeft() == 1 &&
-         console.WindowTop() == 1 && console.WindowRight() == platform::kScreenColumns &&
-         console.WindowBottom() == kStatusTop - 1 &&
-         std::memcmp(StatusRows(console), drawn.rows.data(), drawn.rows.size()) == 0;
+         drawn.baudRate == s.baudRate && drawn.statusHelpShown == state.statusHelpShown &&
+         console.CursorShape() == state.savedCursorShape &&
+         state.savedCursorShape != kCursorShapeNotRead && SameText(drawn.notice, state.notice) &&
+         SameText(drawn.userName, s.userName);
 }
 
 // The drawing itself, apart from the look that usually finds nothing to draw, so that look
@@ -151,9 +152,7 @@ bool DrawingChangesNothing(const platform::Console& console, int minutesUsed) {
   console.GotoXY(x, y);
   console.SetTextAttr(attr);
   ShowCursor();
-  StatusLineDrawn drawn = WhatWouldBeDrawn(minutesUsed);
-  std::copy_n(StatusRows(console), drawn.rows.size(), drawn.rows.begin());
-  StatusLine().drawn = std::move(drawn);
+  StatusLine().drawn = WhatWouldBeDrawn(console, minutesUsed);
 }
 
 void Draw(bool clear, int minutesUsed) {

@@ -1,9 +1,7 @@
 // The sysop's status line on rows 24-25 and the hot keys read at every key wait.
 #pragma once
 
-#include <array>
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -13,24 +11,28 @@ namespace doorkit {
 
 inline constexpr uint16_t kCursorShapeNotRead = 0xFFFF;
 
-// What decided the status line's last drawing, and the two rows it left: a redraw that would
-// put the same cells back is skipped (every key wait asks for one).
+// What decided the status line's last drawing, and the console's stamp that the drawing left: a
+// redraw that would put the same cells back is skipped (every key wait asks for one). The numbers
+// come first, each a word to compare; the texts after them.
 struct StatusLineDrawn {
+  uint64_t consoleStamp = 0;
+  int minutesUsed = 0;
+  int32_t baudRate = 0;
+  int16_t timeLimit = 0;
+  int16_t securityLevel = 0;
   bool statusHelpShown = false;
+  bool done = false;  // false until the first drawing
   std::string notice;
   std::string userName;
-  int16_t securityLevel = 0;
-  int32_t baudRate = 0;
-  int minutesUsed = 0;
-  int16_t timeLimit = 0;
-  std::array<uint8_t, 2 * 80 * 2> rows{};
 };
 
-struct StatusLineState {
+// Every key wait's look reads all of it but the texts' letters: two cache lines, the state's
+// words beside the last drawing's.
+struct alignas(64) StatusLineState {
   bool statusHelpShown = false;  // the hot-key legend instead of the caller's details
   uint16_t savedCursorShape = kCursorShapeNotRead;
   std::string notice;  // CP437, on the second row in both views while not empty
-  std::optional<StatusLineDrawn> drawn;
+  StatusLineDrawn drawn;
 };
 
 // The one status line of the run.

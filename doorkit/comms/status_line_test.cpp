@@ -251,6 +251,17 @@ TEST_F(StatusLineTest, ARedrawRepairsWhatWasChangedSinceTheLastOne) {
   EXPECT_EQ(Row(24).substr(65), "Time On  :   2 ");
 }
 
+// Cells stored straight into the screen memory over the status rows (a screen block restored)
+// are found as a write through the console is.
+TEST_F(StatusLineTest, ARedrawRepairsCellsStoredStraightIntoTheScreen) {
+  DrawStatusLine(true);
+  const std::string row24 = Row(24);
+  auto& cells = fake.console.MutableCells();
+  cells[(23 * 80 + 1) * 2] = 'X';
+  DrawStatusLine(false);
+  EXPECT_EQ(Row(24), row24);
+}
+
 // Each key wait shows what changed since the one before, wherever the change came from: the
 // minutes as they pass between two waits, a field the door or a hot key changed, rows that
 // something wrote over; and nothing is drawn when nothing changed.

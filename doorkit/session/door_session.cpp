@@ -4,6 +4,6 @@
 namespace doorkit {
 
 // Made at compile time: no constructor runs for it, and no guard is looked at on each use.
-PARLEYBOX_CONSTINIT DoorSession gSession;
+alignas(64) PARLEYBOX_CONSTINIT DoorSession gSession;
 
 }  // namespace doorkit

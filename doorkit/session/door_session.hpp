@@ -29,14 +29,21 @@ struct CallActivity {
 };
 
 struct DoorSession {
+  // What every key wait and every frame of an animation reads (the status line's look, the
+  // watchdog, the session clock) comes first, so that it shares one cache line.
   Text userName;
-  Text firstName;
-  Text location;
-  Text phoneNumber;
   bool ansiEnabled = true;
   int16_t securityLevel = 0;
   int32_t baudRate = 0;  // 0: a local session
   int16_t timeLimit = 60;
+  // The milliseconds of the second that startTime fell in, and the monotonic reading taken with
+  // it: elapsed time is measured on the monotonic clock, so a step of the wall clock changes
+  // nothing.
+  int16_t startMillisecond = 0;
+  int64_t startMonotonicMs = 0;
+  Text firstName;
+  Text location;
+  Text phoneNumber;
   Text bbsName;
   Text sysopName;
   int32_t lockedPortRate = 0;
@@ -48,10 +55,6 @@ struct DoorSession {
   // The door kit's own fields.
   int16_t comPort = 0;
   StartTime startTime;  // read through StartTimeOfDay, which fills it when the clock left it
-  // The monotonic reading taken with startTime, and the milliseconds of the second it fell in:
-  // elapsed time is measured on the monotonic clock, so a step of the wall clock changes nothing.
-  int64_t startMonotonicMs = 0;
-  int16_t startMillisecond = 0;
   uint16_t videoSegment = 0xB800;
   // DOOR32.SYS: how the BBS hands over the caller's line (0 local, 1 serial, 2 socket; -1 when
   // the drop file does not say), and the descriptor that the door inherited for it.
@@ -67,8 +70,9 @@ struct DoorSession {
 
 enum class BbsType { Gap, Pcb, Sf, Rbbs, Wc, TriBbs, Wwiv, Door32 };
 
-// The one session of the run, looked at on every turn of a wait: reached without a call.
-extern PARLEYBOX_CONSTINIT DoorSession gSession;
+// The one session of the run, looked at on every turn of a wait: reached without a call, and
+// its first fields on a cache line of their own.
+alignas(64) extern PARLEYBOX_CONSTINIT DoorSession gSession;
 inline DoorSession& Session() {
   return gSession;
 }

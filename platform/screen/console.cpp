@@ -6,6 +6,7 @@
 namespace platform {
 
 Console::Console() {
+  NewStamp();
   ClearWindow();
 }
 
@@ -17,6 +18,7 @@ void Console::SetWindow(int x1, int y1, int x2, int y2) {
   winY2_ = y2;
   cursorX_ = x1;
   cursorY_ = y1;
+  NewStamp();
 }
 
 void Console::Blank(int x1, int x2, int y) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <string_view>
 
@@ -57,7 +58,10 @@ class Console {
 
   // Direct access to the text-screen memory, for screen save and restore and for the renderer.
   const ScreenCells& Cells() const { return cells_; }
-  ScreenCells& MutableCells() { return cells_; }
+  ScreenCells& MutableCells() {
+    NewStamp();
+    return cells_;
+  }
   uint8_t CharAt(int x, int y) const { return cells_[Offset(x, y)]; }
   uint8_t AttrAt(int x, int y) const { return cells_[Offset(x, y) + 1]; }
 
@@ -74,15 +78,22 @@ class Console {
   int WindowRight() const { return winX2_; }
   int WindowBottom() const { return winY2_; }
 
+  // Changes whenever the window moves or the cells are handed out for writing, and no two
+  // consoles share one but a copy: while it stays, the window and every cell outside it are as
+  // they were (a write lands inside the window), so a look at those needs no reading of cells.
+  uint64_t Stamp() const { return stamp_; }
+
  private:
+  void NewStamp() { stamp_ = lastStamp_.fetch_add(1, std::memory_order_relaxed) + 1; }
+  static inline std::atomic<uint64_t> lastStamp_{0};
+
   static int Offset(int x, int y) { return ((y - 1) * kScreenColumns + (x - 1)) * 2; }
-  // CR, LF, BS and BEL: the bytes that are no glyph.
-  static bool MovesTheCursor(uint8_t byte) { return kMovesTheCursor[byte]; }
-  static constexpr std::array<bool, 256> kMovesTheCursor = [] {
-    std::array<bool, 256> table{};
-    for (uint8_t b : {'\r', '\n', '\b', '\a'}) table[b] = true;
-    return table;
-  }();
+  // CR, LF, BS and BEL: the bytes that are no glyph. Worked out, not looked up: every byte
+  // written takes this test, and a table would be data to fetch for it.
+  static bool MovesTheCursor(uint8_t byte) {
+    constexpr uint32_t kControls = 1U << '\r' | 1U << '\n' | 1U << '\b' | 1U << '\a';
+    return byte < 32 && ((kControls >> byte) & 1U) != 0;
+  }
   // Columns x1-x2 of row y (whole-screen) as blanks in the current attribute.
   void Blank(int x1, int x2, int y);
   void Control(uint8_t byte);  // one of MovesTheCursor's
@@ -95,6 +106,7 @@ class Console {
   uint8_t attr_ = 7;
   uint16_t cursorShape_ = kCursorNormal;
   int bells_ = 0;
+  uint64_t stamp_ = 0;
 };
 
 }  // namespace platform

@@ -182,5 +182,30 @@ TEST(Console, WritingATextWholeIsWritingItByteByByte) {
   }
 }
 
+// The stamp stands for the window and the cells outside it: what writes inside the window keeps
+// it, a moved window or cells handed out for writing give a new one, and no other console's is
+// the same but a copy's.
+TEST(Console, TheStampChangesWithTheWindowOrTheCellsHandedOut) {
+  Console console;
+  console.SetWindow(1, 1, 80, 23);
+  const uint64_t stamp = console.Stamp();
+  console.Write("text\r\n\b\a");
+  console.ClearToEndOfLine();
+  console.ClearWindow();
+  for (int i = 0; i < 30; ++i) console.Write("scrolls the window\r\n");
+  console.GotoXY(5, 5);
+  console.SetTextAttr(0x1F);
+  console.SetCursorShape(kCursorHidden);
+  EXPECT_EQ(console.Stamp(), stamp);
+  const Console copy = console;
+  EXPECT_EQ(copy.Stamp(), stamp);
+  console.SetWindow(1, 1, 80, 23);
+  EXPECT_NE(console.Stamp(), stamp);
+  const uint64_t moved = console.Stamp();
+  console.MutableCells()[0] = 'x';
+  EXPECT_NE(console.Stamp(), moved);
+  EXPECT_NE(Console().Stamp(), Console().Stamp());
+}
+
 }  // namespace
 }  // namespace platform

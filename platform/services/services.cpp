@@ -3,13 +3,9 @@
 
 namespace platform {
 
-namespace {
-Services gServices;
-}
+// Made at compile time: no constructor runs for it.
+constinit Services gServices;
 
-Services& Current() {
-  return gServices;
-}
 void Install(const Services& services) {
   gServices = services;
 }

@@ -21,8 +21,12 @@ struct Services {
   EventLoop* loop = nullptr;
 };
 
-// The services in use; main installs the Linux ones, tests their fakes.
-Services& Current();
+// The services in use; main installs the Linux ones, tests their fakes. Every turn of a wait
+// asks for them several times: reached without a call.
+extern constinit Services gServices;
+inline Services& Current() {
+  return gServices;
+}
 void Install(const Services& services);
 
 }  // namespace platform
