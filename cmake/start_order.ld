@@ -1,6 +1,7 @@
-/* The code a call runs from exec to the title's pause and a hang-up, together at the
-   front of the text: the start touches fewer pages. Then the data that every key and
-   frame touch, beside the tables they touch anyway. Written by scripts/start-order. */
+/* The code a call runs from exec to the title's pause and a hang-up, together
+   at the front of the text: the start touches fewer pages. Then the data that
+   every key and frame touch, beside the tables they touch anyway.
+   Written by scripts/start-order. */
 SECTIONS
 {
   .text.start :
