@@ -1,6 +1,9 @@
 // Prepared output: each piece handed to both screens as what it is, the line's bytes at once.
 #include "doorkit/comms/prepared_output.hpp"
 
+#include <limits>
+#include <stdexcept>
+
 #include "doorkit/comms/caller_screen.hpp"
 #include "doorkit/comms/local_ansi_writer.hpp"
 #include "doorkit/comms/serial_port.hpp"
@@ -9,10 +12,13 @@
 namespace doorkit {
 
 void PreparedOutput::Add(Kind kind, std::string_view callerBytes) {
+  if (callerBytes.size() > std::numeric_limits<uint32_t>::max()) {
+    throw std::length_error("a prepared piece of output is too long");
+  }
+  if (pieces_.empty()) pieces_.reserve(kPiecesReserved);
   Piece piece;
   piece.kind = kind;
-  piece.callerAt = caller_.size();
-  piece.callerSize = callerBytes.size();
+  piece.callerSize = static_cast<uint32_t>(callerBytes.size());
   caller_ += callerBytes;
   pieces_.push_back(piece);
 }
@@ -30,8 +36,7 @@ void PreparedOutput::Cursor(const DoorCursor& at) {
   piece.at = at;
   piece.endsPrint = true;
   const AnsiSequence local = CursorPosition(at.localColumn, at.localRow);
-  piece.localAt = local_.size();
-  piece.localSize = local.View().size();
+  piece.localSize = static_cast<uint8_t>(local.View().size());
   local_ += local.View();
 }
 
@@ -52,8 +57,11 @@ void DoorPrintPrepared(const PreparedOutput& output) {
   // hands over its own, as it would have.
   const bool oneText = !remote || TxPending() + output.caller_.size() < kTxGatherLimit;
   std::size_t printFrom = 0;
+  std::size_t callerAt = 0;
+  std::size_t localAt = 0;
   for (const PreparedOutput::Piece& piece : output.pieces_) {
-    const std::string_view bytes(output.caller_.data() + piece.callerAt, piece.callerSize);
+    const std::string_view bytes(output.caller_.data() + callerAt, piece.callerSize);
+    callerAt += piece.callerSize;
     switch (piece.kind) {
       case PreparedOutput::Kind::kColour:
         local.WriteColour(piece.attribute, bytes);
@@ -62,7 +70,8 @@ void DoorPrintPrepared(const PreparedOutput& output) {
       case PreparedOutput::Kind::kCursor:
         local.WriteCursorPosition(
             piece.at.localColumn, piece.at.localRow,
-            std::string_view(output.local_.data() + piece.localAt, piece.localSize));
+            std::string_view(output.local_.data() + localAt, piece.localSize));
+        localAt += piece.localSize;
         if (remote) caller.FollowCursorPosition(piece.at.callerColumn, piece.at.callerRow, bytes);
         break;
       case PreparedOutput::Kind::kPlain:
@@ -75,9 +84,8 @@ void DoorPrintPrepared(const PreparedOutput& output) {
         break;
     }
     if (!oneText && piece.endsPrint) {
-      const std::size_t end = piece.callerAt + piece.callerSize;
-      TxPutText(std::string_view(output.caller_.data() + printFrom, end - printFrom));
-      printFrom = end;
+      TxPutText(std::string_view(output.caller_.data() + printFrom, callerAt - printFrom));
+      printFrom = callerAt;
     }
   }
   if (!remote) return;

@@ -30,15 +30,20 @@ class PreparedOutput {
  private:
   friend void DoorPrintPrepared(const PreparedOutput& output);
   enum class Kind : uint8_t { kColour, kCursor, kPlain, kText };
+  // Small, so that a frame's pieces lie on a line or a few: a piece's bytes follow those of the
+  // piece before in caller_ (and a cursor move's own local bytes those of the move before in
+  // local_), so only their sizes are kept.
   struct Piece {
     Kind kind;
     uint8_t attribute = 0;
     bool endsPrint = false;
+    uint8_t localSize = 0;
+    uint32_t callerSize = 0;
     DoorCursor at;
-    // The piece's bytes in caller_, and a cursor move's own bytes for the local screen in local_.
-    std::size_t callerAt = 0, callerSize = 0;
-    std::size_t localAt = 0, localSize = 0;
   };
+  // The pieces of a frame as the animations make them, room for which is taken at once so that
+  // they lie in one block.
+  static constexpr std::size_t kPiecesReserved = 8;
   void Add(Kind kind, std::string_view callerBytes);
 
   std::vector<Piece> pieces_;
