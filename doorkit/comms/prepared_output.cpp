@@ -33,8 +33,8 @@ void PreparedOutput::Cursor(const DoorCursor& at) {
   EndPrint();
   Add(Kind::kCursor, CursorPosition(at.callerColumn, at.callerRow).View());
   Piece& piece = pieces_.back();
-  piece.at = at;
   piece.endsPrint = true;
+  cursors_.push_back(at);
   const AnsiSequence local = CursorPosition(at.localColumn, at.localRow);
   piece.localSize = static_cast<uint8_t>(local.View().size());
   local_ += local.View();
@@ -59,6 +59,7 @@ void DoorPrintPrepared(const PreparedOutput& output) {
   std::size_t printFrom = 0;
   std::size_t callerAt = 0;
   std::size_t localAt = 0;
+  const DoorCursor* at = output.cursors_.data();
   for (const PreparedOutput::Piece& piece : output.pieces_) {
     const std::string_view bytes(output.caller_.data() + callerAt, piece.callerSize);
     callerAt += piece.callerSize;
@@ -69,10 +70,11 @@ void DoorPrintPrepared(const PreparedOutput& output) {
         break;
       case PreparedOutput::Kind::kCursor:
         local.WriteCursorPosition(
-            piece.at.localColumn, piece.at.localRow,
+            at->localColumn, at->localRow,
             std::string_view(output.local_.data() + localAt, piece.localSize));
         localAt += piece.localSize;
-        if (remote) caller.FollowCursorPosition(piece.at.callerColumn, piece.at.callerRow, bytes);
+        if (remote) caller.FollowCursorPosition(at->callerColumn, at->callerRow, bytes);
+        ++at;
         break;
       case PreparedOutput::Kind::kPlain:
         local.WritePlain(bytes);

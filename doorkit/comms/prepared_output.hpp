@@ -30,23 +30,23 @@ class PreparedOutput {
  private:
   friend void DoorPrintPrepared(const PreparedOutput& output);
   enum class Kind : uint8_t { kColour, kCursor, kPlain, kText };
-  // Small, so that a frame's pieces lie on a line or a few: a piece's bytes follow those of the
-  // piece before in caller_ (and a cursor move's own local bytes those of the move before in
-  // local_), so only their sizes are kept.
+  // Small, so that a frame's pieces lie on a line or two: a piece's bytes follow those of the
+  // piece before in caller_, and a cursor move's place and its own local bytes those of the move
+  // before in cursors_ and local_, so only sizes are kept.
   struct Piece {
     Kind kind;
     uint8_t attribute = 0;
     bool endsPrint = false;
     uint8_t localSize = 0;
     uint32_t callerSize = 0;
-    DoorCursor at;
   };
-  // The pieces of a frame as the animations make them, room for which is taken at once so that
-  // they lie in one block.
+  // A frame's pieces as the animations make them, room for which is taken with the first piece so
+  // that they lie in one block.
   static constexpr std::size_t kPiecesReserved = 8;
   void Add(Kind kind, std::string_view callerBytes);
 
   std::vector<Piece> pieces_;
+  std::vector<DoorCursor> cursors_;
   std::string caller_;
   std::string local_;
 };
