@@ -1,5 +1,7 @@
-/* The code a call runs from exec to the title's pause and a hang-up, together at the
-   front of the text: the start touches fewer pages. Written by scripts/start-order. */
+/* The code a call runs from exec to the title's pause and a hang-up, together
+   at the front of the text: the start touches fewer pages. Then the data that
+   every key and frame touch, beside the tables they touch anyway.
+   Written by scripts/start-order. */
 SECTIONS
 {
   .text.start :
@@ -97,6 +99,9 @@ SECTIONS
     *(.text._ZN8platform14LinuxEventLoop8RegisterERKNS0_5AskedEi)
     *(.text._ZN8platform14LinuxEventLoop10ServeReadyERKNS0_5AskedERKNS0_5ReadyE)
     *libc.a:epoll_wait.o(.text)
+    *(.text._ZN7doorkit15LocalAnsiWriter6GroundEh)
+    *(.text._ZN7doorkit15LocalAnsiWriter13WholeSequenceEPKcS2_)
+    *(.text._ZN8platform7Console7ControlEh)
     *(.text._ZN8platform11InputWakeFdEv)
     *(.text._ZN8platform9CodedLine7CarrierEv)
     *(.text._ZN8platform12FdLineDevice7CarrierEv)
@@ -232,7 +237,6 @@ SECTIONS
     *(.text._ZN7doorkit12_GLOBAL__N_111HotKeyStateD2Ev)
     *(.text._ZN7doorkit14InstallHotKeysESt6vectorINS_6HotKeyESaIS1_EE)
     *(.text._ZN7doorkit12_GLOBAL__N_17EndCallESt17basic_string_viewIcSt11char_traitsIcEEbNS_11RunEndCauseE)
-    *(.text._ZN7doorkit15LocalAnsiWriter6GroundEh)
     *(.text._ZN7doorkit15LocalAnsiWriter8AfterEscEh)
     *(.text._ZN7doorkit15LocalAnsiWriter12AfterBracketEh)
     *(.text._ZN7doorkit15LocalAnsiWriter22SelectGraphicRenditionESt17basic_string_viewIcSt11char_traitsIcEE)
@@ -612,11 +616,9 @@ SECTIONS
     *(.text._ZN7doorkit12AnsiSequence12AppendNumberEi)
     *(.text._ZN7doorkit18AnsiColourSequenceEh)
     *(.text._ZN7doorkit14CursorPositionEii)
-    *(.text._ZN7doorkit15LocalAnsiWriter13WholeSequenceEPKcS2_)
     *(.text._ZN7doorkit15LocalAnsiWriter10InSequenceEh)
     *(.text._ZN8platform12ConsoleShare9ListenNowEv)
     *(.text._ZN8platform7Console5BlankEiii)
-    *(.text._ZN8platform7Console7ControlEh)
     *(.text._ZN7doorkit15LocalAnsiWriter7IsPlainESt17basic_string_viewIcSt11char_traitsIcEE)
     *(.text._ZN7doorkit14PreparedOutput3AddENS0_4KindESt17basic_string_viewIcSt11char_traitsIcEE)
     *(.text._ZN7doorkit14PreparedOutput6ColourEh)
@@ -652,3 +654,54 @@ SECTIONS
   }
 }
 INSERT BEFORE .text;
+SECTIONS
+{
+  .data.rel.ro.start :
+  {
+    *libpb_doorkit_comms.a:local_ansi_writer.cpp.o(.rodata._ZN7doorkit12_GLOBAL__N_1L10kByteClassE)
+    *(.rodata._ZN8platform7Console15kMovesTheCursorE)
+    *(.data.rel.ro._ZTVN8platform16SocketLineDeviceE)
+    *(.data.rel.ro._ZTVN8platform15StdioLineDeviceE)
+    *(.data.rel.ro._ZTVN8platform9CodedLineE)
+    *(.rodata._ZN7doorkit15LocalAnsiWriter6GroundEh)
+    *(.data.rel.ro._ZTVN8platform14LinuxEventLoopE)
+    *(.data.rel.ro._ZTVN8platform15HeadlessDisplayE)
+    *(.data.rel.ro._ZTVN8platform13SharedDisplayE)
+    *(.data.rel.ro._ZTVN8platform10EnterCodecE)
+    *libc.a:dl-support.o(.data.rel.ro)
+    *(.data.rel.ro._ZTVN8platform10LinuxClockE)
+    *libpb_doorkit_comms.a:serial_port.cpp.o(.data.rel.ro.local._ZTVN7doorkit12_GLOBAL__N_114PortLineWaiterE)
+    *(.data.rel.ro._ZTVN8platform14SharedKeyboardE)
+    *(.data.rel.ro._ZTVN8platform10NoKeyboardE)
+    *(.rodata._ZN8platform14LinuxEventLoop4WaitEibRNS0_5ReadyE)
+    *(.rodata._ZN7doorkit17CallerInputFilter4TakeEhl)
+  }
+}
+INSERT AFTER .data.rel.ro;
+SECTIONS
+{
+  .data.start :
+  {
+    *libc.a:single_threaded.o(.data)
+    *libpb_doorkit_comms.a:serial_port.cpp.o(.data.rel.local._ZN7doorkit12_GLOBAL__N_111gLineWaiterE)
+    *(.data.rel._ZN7doorkit8gSessionE)
+    *(.data.rel._ZN7doorkit11gStatusLineE)
+    *(.data.rel._ZN7doorkit5gPortE)
+  }
+  .bss.start :
+  {
+    *libpb_platform_system.a:wakeup.cpp.o(.bss._ZN8platform12_GLOBAL__N_110gTerminateE)
+    *libpb_platform_system.a:wakeup.cpp.o(.bss._ZN8platform12_GLOBAL__N_118gSysopTerminalGoneE)
+    *libpb_platform_system.a:wakeup.cpp.o(.bss._ZN8platform12_GLOBAL__N_17gHangupE)
+    *(.bss._ZGVZN7doorkit10CallerViewEvE6screen)
+    *(.bss._ZGVZN7doorkit11LocalWriterEvE6writer)
+    *libpb_doorkit_comms.a:hot_keys.cpp.o(.bss._ZGVZN7doorkit12_GLOBAL__N_15StateEvE5state)
+    *libpb_doorkit_comms.a:key_input.cpp.o(.bss._ZN7doorkit12_GLOBAL__N_118gInnermostWatchdogE)
+    *libpb_doorkit_comms.a:key_input.cpp.o(.bss._ZN7doorkit12_GLOBAL__N_17gMinuteE)
+    *libpb_platform_services.a:services.cpp.o(.bss._ZN8platform12_GLOBAL__N_19gServicesE)
+    *libpb_doorkit_comms.a:hot_keys.cpp.o(.bss._ZZN7doorkit12_GLOBAL__N_15StateEvE5state)
+    *(.bss._ZZN7doorkit11LocalWriterEvE6writer)
+    *(.bss._ZZN7doorkit10CallerViewEvE6screen)
+  }
+}
+INSERT BEFORE .data;

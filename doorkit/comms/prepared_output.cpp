@@ -1,6 +1,9 @@
 // Prepared output: each piece handed to both screens as what it is, the line's bytes at once.
 #include "doorkit/comms/prepared_output.hpp"
 
+#include <limits>
+#include <stdexcept>
+
 #include "doorkit/comms/caller_screen.hpp"
 #include "doorkit/comms/local_ansi_writer.hpp"
 #include "doorkit/comms/serial_port.hpp"
@@ -9,6 +12,10 @@
 namespace doorkit {
 
 void PreparedOutput::Add(Kind kind, std::string_view callerBytes) {
+  if (caller_.size() + callerBytes.size() > std::numeric_limits<uint32_t>::max()) {
+    throw std::length_error("a prepared piece of output is too long");
+  }
+  if (pieces_.empty()) pieces_.reserve(kPiecesReserved);
   Piece piece;
   piece.kind = kind;
   piece.callerAt = static_cast<uint32_t>(caller_.size());

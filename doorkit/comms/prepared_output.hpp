@@ -2,6 +2,7 @@
 // text, whose effect on each screen is known when it is made.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -46,6 +47,9 @@ class PreparedOutput {
     DoorCursor at;
     uint32_t localAt = 0, localSize = 0;
   };
+  // A frame's pieces as the animations make them, room for which is taken with the first piece so
+  // that they lie in one block.
+  static constexpr std::size_t kPiecesReserved = 8;
   void Add(Kind kind, std::string_view callerBytes);
   // One piece to one screen's writer, the local one or the caller's (each has its own cursor
   // move): one path for both, so that a frame runs its code once for the two.

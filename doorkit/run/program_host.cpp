@@ -1,6 +1,7 @@
 // Building and installing the Linux platform for a run.
 #include "doorkit/run/program_host.hpp"
 
+#include <optional>
 #include <string>
 
 #include "doorkit/run/console_offer.hpp"
@@ -20,6 +21,16 @@
 
 namespace doorkit {
 
+// The platform, and the display and keyboard that take the place of its own while the console is
+// shared, made as one: every turn of the wait looks at the wrappers, so they lie beside the loop.
+struct ProgramHost::Hosted {
+  Hosted(const platform::LinuxPlatformOptions& options, platform::Speaker* speaker)
+      : linuxPlatform(options, speaker) {}
+  platform::LinuxPlatform linuxPlatform;
+  std::optional<platform::SharedDisplay> sharedDisplay;
+  std::optional<platform::SharedKeyboard> sharedKeyboard;
+};
+
 ProgramHost::ProgramHost(const CommandLine& commandLine) : runtimeDir_(commandLine.runtimeDir) {
   platform::InstallSignalHandlers();
   // With --stdio the caller's line is standard input and output from the start.
@@ -33,9 +44,9 @@ ProgramHost::ProgramHost(const CommandLine& commandLine) : runtimeDir_(commandLi
   platform::LinuxPlatformOptions options;
   // A caller on standard input and output leaves no terminal for the sysop.
   options.headless = commandLine.localConsoleNone || commandLine.stdio;
-  platform_ = std::make_unique<platform::LinuxPlatform>(options, speaker_.get());
-  platform::Install(platform_->Services());
-  platform::SetScreenOnTerminal(platform_->Interactive());
+  hosted_ = std::make_unique<Hosted>(options, speaker_.get());
+  platform::Install(hosted_->linuxPlatform.Services());
+  platform::SetScreenOnTerminal(hosted_->linuxPlatform.Interactive());
   // Each line is marked before it opens, so that no message of the door is written onto it.
   LineDevices& devices = StartupLineDevices();
   devices.openTty = [](const std::string& path, std::string* error) {
@@ -72,7 +83,7 @@ void ProgramHost::ShareConsole(int node,
   if (share_) return;
   std::string error;
   share_ = platform::ConsoleShare::Open(platform::RuntimeDirectoryPath(runtimeDir_), node,
-                                        &platform_->Loop(), &error);
+                                        &hosted_->linuxPlatform.Loop(), &error);
   if (!share_) {
     platform::Diagnostic("the local console is not offered for attaching: " + error);
     return;
@@ -81,26 +92,24 @@ void ProgramHost::ShareConsole(int node,
   diagnosticSink_ = platform::AddDiagnosticSink([this](std::string_view message) {
     if (share_) share_->Note(message);
   });
-  platform::Services services = platform_->Services();
-  sharedDisplay_ = std::make_unique<platform::SharedDisplay>(*services.display, *share_);
-  sharedKeyboard_ = std::make_unique<platform::SharedKeyboard>(*services.keyboard, *share_);
-  services.display = sharedDisplay_.get();
-  services.keyboard = sharedKeyboard_.get();
-  platform_->Loop().SetDisplay(sharedDisplay_.get());
+  platform::Services services = hosted_->linuxPlatform.Services();
+  services.display = &hosted_->sharedDisplay.emplace(*services.display, *share_);
+  services.keyboard = &hosted_->sharedKeyboard.emplace(*services.keyboard, *share_);
+  hosted_->linuxPlatform.Loop().SetDisplay(services.display);
   platform::Install(services);
 }
 
 void ProgramHost::StopSharing() {
   if (!share_) return;
   platform::RemoveDiagnosticSink(diagnosticSink_);
-  platform::Services services = platform_->Services();
+  platform::Services services = hosted_->linuxPlatform.Services();
   // The consoles see the last screen before their connections close.
   share_->SendFrames(*services.console, 0);
-  platform_->Loop().SetDisplay(services.display);
+  hosted_->linuxPlatform.Loop().SetDisplay(services.display);
   platform::Install(services);
   share_.reset();
-  sharedDisplay_.reset();
-  sharedKeyboard_.reset();
+  hosted_->sharedDisplay.reset();
+  hosted_->sharedKeyboard.reset();
 }
 
 void ProgramHost::SpeakerUnavailable(const std::string& name, const std::string& why) {
@@ -113,13 +122,13 @@ void ProgramHost::SpeakerUnavailable(const std::string& name, const std::string&
 
 void ProgramHost::Restore() {
   StopSharing();
-  if (platform_) platform_->Restore();
+  if (hosted_) hosted_->linuxPlatform.Restore();
   // The door's screen is done with: what waited for the terminal is written under it now.
   platform::SetScreenOnTerminal(false);
 }
 
 bool ProgramHost::Interactive() const {
-  return platform_ && platform_->Interactive();
+  return hosted_ && hosted_->linuxPlatform.Interactive();
 }
 
 void WriteStandardOutput(std::string_view text) {

@@ -13,9 +13,6 @@
 
 namespace platform {
 class ConsoleShare;
-class Display;
-class Keyboard;
-class LinuxPlatform;
 class Speaker;
 }  // namespace platform
 
@@ -41,12 +38,12 @@ class ProgramHost {
   // Reports a speaker named on the command line that the first tune could not open.
   void SpeakerUnavailable(const std::string& name, const std::string& why);
 
+  struct Hosted;
+
   std::string runtimeDir_;  // --runtime-dir, empty for the default
   std::unique_ptr<platform::Speaker> speaker_;
-  std::unique_ptr<platform::LinuxPlatform> platform_;
+  std::unique_ptr<Hosted> hosted_;
   std::unique_ptr<platform::ConsoleShare> share_;
-  std::unique_ptr<platform::Display> sharedDisplay_;
-  std::unique_ptr<platform::Keyboard> sharedKeyboard_;
   int diagnosticSink_ = 0;
 };
 

@@ -18,6 +18,7 @@
 #include "platform/host/event_loop.hpp"
 #include "platform/host/linux_clock.hpp"
 #include "platform/keys/keyboard.hpp"
+#include "platform/keys/linux_keyboard.hpp"
 #include "platform/screen/console.hpp"
 #include "platform/screen/display.hpp"
 #include "platform/services/services.hpp"
@@ -26,7 +27,6 @@
 
 namespace platform {
 
-class LinuxKeyboard;
 class LinuxTerminal;
 class TerminalRenderer;
 
@@ -55,15 +55,22 @@ class LinuxPlatform {
   void Restore();
 
  private:
-  Console console_;
+  // The parts a run seldom touches first, so that what every turn of the wait touches lies
+  // together at the end: the screen image (its cursor and colour last), the clock, the display
+  // and keyboard the loop asks, and the loop.
   std::unique_ptr<LinuxTerminal> terminal_;
-  std::unique_ptr<Display> display_;
-  LinuxClock clock_;
+  std::unique_ptr<TerminalRenderer> renderer_;
   LinuxSystem system_;
-  LinuxEventLoop loop_;
-  std::unique_ptr<Keyboard> keyboard_;
+  std::unique_ptr<LinuxKeyboard> terminalKeyboard_;
   SilentSpeaker silence_;
+  Console console_;
+  LinuxClock clock_;
+  HeadlessDisplay headless_;
+  NoKeyboard noKeyboard_;
+  Display* display_;
+  Keyboard* keyboard_;
   Speaker* speaker_;
+  LinuxEventLoop loop_;
 };
 
 }  // namespace platform
