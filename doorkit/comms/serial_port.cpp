@@ -190,6 +190,8 @@ void PortOpen(int16_t com) {
   if (port.open || com < 1 || com > 4 || !gOpener) return;
   port.device = gOpener(com);
   if (!port.device) return;
+  // Taken beside the line's device, so that a turn's output and device share pages.
+  port.output.reserve(kTxGatherLimit);
   port.ring.Reset();
   port.overflow.clear();
   port.held = false;
