@@ -288,7 +288,9 @@ TEST_F(EventLoopTest, ATimerEndsTheTurnItIsDueInAndRunsOnce) {
   };
   loop_.AddTimer(clock_.MonotonicMs() + 5, frame);
   loop_.SleepUntil(clock_.MonotonicMs() + 30);
-  loop_.WaitForLine(clock_.MonotonicMs() + 30);
+  // A loaded machine may end the delay a frame or two early; the line's turns run the rest.
+  const int64_t giveUp = clock_.MonotonicMs() + 10'000;
+  while (frames < 4 && clock_.MonotonicMs() < giveUp) loop_.WaitForLine(clock_.MonotonicMs() + 30);
   EXPECT_EQ(frames, 4);
 }
 

@@ -212,6 +212,11 @@ void DoorRig::Start(const DoorOptions& options) {
   if (options.line == CallerLine::kStdio) args.push_back("--stdio");
   wwivStdioPump_ = options.wwivStdioPump && options.line == CallerLine::kStdio;
 
+  // The kept line's modes as the parent left them, read before the door can change them.
+  if (options.parentKeepsLine && options.line == CallerLine::kStdio && lineSlave_ >= 0 &&
+      tcgetattr(lineSlave_, &parentLineModes_) != 0) {
+    throw std::runtime_error("tcgetattr line");
+  }
   pid_ = fork();
   if (pid_ < 0) throw std::runtime_error("fork");
   if (pid_ == 0) {

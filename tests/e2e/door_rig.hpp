@@ -4,6 +4,7 @@
 #pragma once
 
 #include <sys/types.h>
+#include <termios.h>
 
 #include <atomic>
 #include <functional>
@@ -135,6 +136,8 @@ class DoorRig {
   bool sysopTerminalRaw() const;
   // The rig's copy of a kept kStdio line (parentKeepsLine), or -1.
   int ParentLineFd() const { return parentLineFd_; }
+  // That line's modes as they were before the door started.
+  const termios& ParentLineModesAtStart() const { return parentLineModes_; }
   // The ended door's peak memory (ru_maxrss of wait4, KiB), or -1 while it runs.
   long PeakMemoryKib() const { return peakMemoryKib_; }
 
@@ -159,6 +162,7 @@ class DoorRig {
   int lineSlave_ = -1;
   int listenFd_ = -1;
   int parentLineFd_ = -1;
+  termios parentLineModes_{};
   long peakMemoryKib_ = -1;
 };
 

@@ -24,8 +24,7 @@ TEST_F(Scenario, StdioDoorGivesTheParentItsTerminalBack) {
              .line = CallerLine::kStdio,
              .args = {"door.cfg", "--speaker=none"},
              .parentKeepsLine = true});
-  termios before{};
-  ASSERT_EQ(tcgetattr(rig.ParentLineFd(), &before), 0);
+  const termios before = rig.ParentLineModesAtStart();
   ASSERT_TRUE(rig.WaitForPausePrompt(kLongWait)) << rig.Describe();
   rig.CallerTypes("\r");
   ASSERT_TRUE(rig.WaitForCaller("Quit to")) << rig.Describe();
