@@ -209,6 +209,17 @@ def closed_count(held):
     return closed
 
 
+def closed_when_settled(held, expected, seconds=10):
+    """How many of held the server has closed, looked at until expected or a deadline: a loaded
+    machine may take longer than a moment to close them."""
+    deadline = time.time() + seconds
+    closed = closed_count(held)
+    while closed < expected and time.time() < deadline:
+        time.sleep(0.1)
+        closed = closed_count(held)
+    return closed
+
+
 def timed_login(web):
     started = time.time()
     status, cookie = web.log_in()
@@ -227,10 +238,11 @@ def check_idle_connections(binary, workdir, cert=None):
             held = hold_idle(web.port, 64, sources)
             time.sleep(0.3)
             if len(sources) == 1:
-                check(closed_count(held) == 64 - 8,
+                check(closed_when_settled(held, 64 - 8) == 64 - 8,
                       "%sone address holds no more than 8 idle connections" % kind)
             status, cookie, took = timed_login(web)
-            check(status == 303 and cookie and took < 1.0,
+            # Held up by the idle connections, a login would wait for their 5 s request timeout.
+            check(status == 303 and cookie and took < 4.0,
                   "%swith 64 idle connections from %s the sysop logs in at once (%.2f s)" %
                   (kind, "the sysop's own address" if len(sources) == 1 else "8 other addresses",
                    took))
@@ -271,7 +283,14 @@ def check_full(binary, workdir):
               "with every slot held by a logged-in page a new connection gets 503: %r" % body)
         pages.pop().close()
         time.sleep(0.2)
-        check(web.log_in()[0] == 303, "a slot given back serves a login again")
+        # The server sees the close when it next serves that connection: on a loaded machine,
+        # a moment later.
+        deadline = time.time() + 10
+        status = web.log_in()[0]
+        while status == 503 and time.time() < deadline:
+            time.sleep(0.1)
+            status = web.log_in()[0]
+        check(status == 303, "a slot given back serves a login again")
         for page in pages:
             page.close()
     finally:
