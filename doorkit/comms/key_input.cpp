@@ -188,17 +188,18 @@ void DoorAnimateUntilKey(int steps, uint16_t stepMs, const std::function<void(in
     watchdog.Check(now);
     WaitWatchdog::CheckLine();
   };
-  bool looked = false;
+  bool waited = false;  // since the frame before this one was drawn
   do {
     for (int step = 0; step < steps; ++step) {
       drawStep(step);
       due += stepMs;
       // A frame is drawn once the look that ended the last one's wait found nothing to act on;
-      // only the first frame's wait needs a look of its own.
-      if (!looked) [[unlikely]] {
+      // one drawn with no wait since the last (the first, or one that catches up on a late
+      // schedule) has a look of its own.
+      if (!waited) [[unlikely]] {
         look();
-        looked = true;
       }
+      waited = false;
       while (now < due) {
         // Every source is watched (an attaching console is served at once, and the turn's quiet
         // spares the next frame a look at the consoles), but a key waits for the end of the
@@ -210,6 +211,7 @@ void DoorAnimateUntilKey(int steps, uint16_t stepMs, const std::function<void(in
           loop->WaitForInput(until);
         }
         look();
+        waited = true;
       }
     }
   } while (!DoorKeyWaiting());

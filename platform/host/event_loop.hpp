@@ -57,8 +57,7 @@ class LinuxEventLoop final : public EventLoop {
   void SetDisplay(Display* display) {
     display_ = display;
     // A headless display shows nothing: a turn does not call it.
-    shows_ = display != nullptr && console_ != nullptr &&
-             dynamic_cast<HeadlessDisplay*>(display) == nullptr;
+    shows_ = display != nullptr && console_ != nullptr && display->Shows();
   }
   // What starts a child for RunChild; without one, RunChild starts nothing.
   void SetSystem(LinuxSystem* system) { system_ = system; }

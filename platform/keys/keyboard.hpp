@@ -45,6 +45,8 @@ class Keyboard {
     (void)scanCode;
     return false;
   }
+  // False for a keyboard that never has a key: asked once, it is not looked at each turn.
+  virtual bool HasKeys() const { return true; }
 };
 
 // Whether a queue of key bytes, a key at its front, holds the extended key (0, then the scan).

@@ -51,6 +51,7 @@ class NoKeyboard final : public Keyboard {
  public:
   bool KeyPressed() override { return false; }
   uint8_t ReadKey() override { return 0; }
+  bool HasKeys() const override { return false; }
 };
 
 }  // namespace platform

@@ -20,6 +20,8 @@ class Display {
   virtual bool Interactive() const = 0;
   // True when someone sees the screen: the sysop at the door's terminal, or an attached console.
   virtual bool Watched() const { return Interactive(); }
+  // False for a display whose flush never shows anything: asked once, it is not called each turn.
+  virtual bool Shows() const { return true; }
 };
 
 class HeadlessDisplay final : public Display {
@@ -29,6 +31,7 @@ class HeadlessDisplay final : public Display {
   void Resume() override {}
   void Invalidate() override {}
   bool Interactive() const override { return false; }
+  bool Shows() const override { return false; }
 };
 
 }  // namespace platform

@@ -5,7 +5,6 @@
 #include <cstdint>
 
 #include "platform/keys/keyboard.hpp"
-#include "platform/keys/linux_keyboard.hpp"
 #include "platform/screen/display.hpp"
 #include "platform/share/console_share.hpp"
 
@@ -17,9 +16,7 @@ class Console;
 class SharedDisplay final : public Display {
  public:
   SharedDisplay(Display& inner, ConsoleShare& share)
-      : inner_(inner),
-        share_(share),
-        innerShows_(dynamic_cast<HeadlessDisplay*>(&inner) == nullptr) {}
+      : inner_(inner), share_(share), innerShows_(inner.Shows()) {}
   void Flush(Console& console) override;
   void Suspend() override { inner_.Suspend(); }
   void Resume() override { inner_.Resume(); }
@@ -43,7 +40,7 @@ class SharedDisplay final : public Display {
 class SharedKeyboard final : public Keyboard {
  public:
   SharedKeyboard(Keyboard& inner, ConsoleShare& share)
-      : inner_(inner), share_(share), innerKeys_(dynamic_cast<NoKeyboard*>(&inner) == nullptr) {}
+      : inner_(inner), share_(share), innerKeys_(inner.HasKeys()) {}
   bool KeyPressed() override;
   // The second byte of an extended key comes from where its first came from.
   uint8_t ReadKey() override;
